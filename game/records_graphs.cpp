@@ -1,0 +1,4 @@
+#include "game/records.h"
+
+void DrawMeasurementGraph() {}
+void DrawMinuteGraph() {}

@@ -1,0 +1,28 @@
+// Shared helpers for the tests: the game on the headless back end in-process,
+// and the replay tool run as a child process in a scratch folder.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// Initialises the headless platform once per process, selects the back
+// screen and creates the game's fonts, as start-up does.
+void StartHeadlessGame();
+
+// A fresh scratch folder under the system's temporary folder.
+std::string MakeScratchDir();
+
+struct ReplayResult {
+  int exitCode = -1;
+  std::string out;  // standard output
+  std::string err;  // standard error
+};
+
+// Runs the replay tool in `dir` with the script text and extra arguments.
+ReplayResult RunReplay(const std::string& dir, const std::string& script,
+                       const std::vector<std::string>& args = {});
+
+// Whole-file helpers.
+std::string ReadFileBytes(const std::string& path);
+void WriteFileBytes(const std::string& path, const std::string& bytes);
