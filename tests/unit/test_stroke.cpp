@@ -174,11 +174,14 @@ TEST_F(Capture, PerfectCircleLapsAfterOneTurn) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_TRUE(Run(Circle(c.startDegrees, c.stepDegrees, 25)));
+    const std::vector<Pt> path = Circle(c.startDegrees, c.stepDegrees, 25);
+    EXPECT_TRUE(Run(path));
     EXPECT_EQ(stroke.state, 4);
     EXPECT_EQ(stroke.direction, c.direction);
     EXPECT_EQ(stroke.pointCount, c.pointCount);
-    EXPECT_DOUBLE_EQ(stroke.distance[0], 100.0);
+    const Pt& last = path[c.pointCount - 1];
+    EXPECT_EQ(stroke.lastX, last.x);
+    EXPECT_EQ(stroke.lastY, last.y);
   }
 }
 
@@ -290,7 +293,7 @@ TEST_F(Capture, ThousandthPointEndsWithPointLimit) {
       // The lap point is the 1000th: stored and counted, then the limit wins.
       EXPECT_EQ(stroke.state, -2);
       EXPECT_EQ(stroke.pointCount, 1000);
-      EXPECT_DOUBLE_EQ(stroke.distance[999], 100.0);
+      EXPECT_EQ(stroke.distance[999], std::sqrt(26.0 * 26 + 97.0 * 97));  // (346, 417)
     }
   }
 }
