@@ -3,6 +3,7 @@
 #include <cairo.h>
 #include <gtest/gtest.h>
 
+#include <regex>
 #include <string>
 
 #include "support/game_fixture.h"
@@ -64,8 +65,7 @@ TEST(ReplayTool, QuitsWithTheGamesCodeAndWritesShotsFinalAndTexts) {
                            {"--shot", "1:first.png", "--shot", "999999:never.png", "--final",
                             "final.png", "--texts", "texts.txt"});
   EXPECT_EQ(r.exitCode, 0) << r.err;
-  EXPECT_EQ(r.out.rfind("reads ", 0) == 0 || r.out.find("\nreads ") != std::string::npos, true)
-      << r.out;
+  EXPECT_TRUE(std::regex_search(r.out, std::regex("(^|\n)reads [0-9]+ flips [0-9]+\n$"))) << r.out;
 
   const Png first = LoadPng(dir + "/first.png");
   EXPECT_EQ(first.width, 640);
