@@ -264,7 +264,7 @@ int DrawCircleAA(float x, float y, float r, int posnum, unsigned int color, int 
   if (fill) {
     cairo_fill(cr);
   } else {
-    cairo_set_line_width(cr, std::min<double>(lineThickness, kFar));
+    cairo_set_line_width(cr, std::min<double>(lineThickness, 2.0 * kScreenW));
     cairo_set_line_join(cr, CAIRO_LINE_JOIN_MITER);
     cairo_stroke(cr);
   }
