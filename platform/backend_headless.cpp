@@ -130,12 +130,12 @@ void ResetCounters() {
 
 uint32_t PresentedPixel(int x, int y) {
   if (x < 0 || y < 0 || x >= platform::kScreenW || y >= platform::kScreenH) return 0;
-  return S().presented[static_cast<size_t>(y) * platform::kScreenW + x];
+  return S().presented[static_cast<size_t>(y) * platform::kScreenW + x] & 0xffffff;
 }
 
 uint32_t BackPixel(int x, int y) {
   if (x < 0 || y < 0 || x >= platform::kScreenW || y >= platform::kScreenH) return 0;
-  if (S().ended) return S().atEnd[static_cast<size_t>(y) * platform::kScreenW + x];
+  if (S().ended) return S().atEnd[static_cast<size_t>(y) * platform::kScreenW + x] & 0xffffff;
   const uint32_t* pixels = platform::BackScreenPixels();
   return pixels[static_cast<size_t>(y) * (platform::BackScreenStride() / 4) + x] & 0xffffff;
 }
@@ -164,9 +164,8 @@ namespace {
 void CopyScreen(const uint32_t* pixels, int stride, std::vector<uint32_t>* to) {
   to->resize(static_cast<size_t>(kScreenW) * kScreenH);
   for (int y = 0; y < kScreenH; ++y) {
-    const uint32_t* row = pixels + static_cast<size_t>(y) * (stride / 4);
-    uint32_t* out = to->data() + static_cast<size_t>(y) * kScreenW;
-    for (int x = 0; x < kScreenW; ++x) out[x] = row[x] & 0xffffff;
+    std::memcpy(to->data() + static_cast<size_t>(y) * kScreenW,
+                pixels + static_cast<size_t>(y) * (stride / 4), kScreenW * sizeof(uint32_t));
   }
 }
 }  // namespace
