@@ -66,10 +66,10 @@ void FinishMeasurement() {
   RecordMeasurement(tally);
   WriteSaveRecord();
 
-  static char balanceText[64];
-  static char widthText[64];
-  static char roundnessText[64];
-  static char totalText[64];
+  char balanceText[64];
+  char widthText[64];
+  char roundnessText[64];
+  char totalText[64];
   std::snprintf(balanceText, sizeof balanceText, "バランス：%.2f％", tally.balance[5]);
   std::snprintf(widthText, sizeof widthText, "ブレ幅　：%.2f％", tally.width[5]);
   std::snprintf(roundnessText, sizeof roundnessText, "真円度合：%.2f％", tally.roundness[5]);
