@@ -37,8 +37,9 @@ struct Pt {
 
 // A (possibly wobbly) circle around the centre, one point per frame, angle 0
 // straight below the centre and growing counter-clockwise on screen (or
-// falling with clockwise). Point 0 is where the stroke starts.
-std::vector<Pt> CirclePoints(double radius, double startAngle, int perLap, double laps,
+// falling with clockwise). Point 0 is where the stroke starts. A fractional
+// number of points per lap keeps every point off the start's own ray.
+std::vector<Pt> CirclePoints(double radius, double startAngle, double perLap, double laps,
                              bool clockwise = false, double wobble = 0.0, int lobes = 0) {
   std::vector<Pt> points;
   const int count = static_cast<int>(perLap * laps);
@@ -308,11 +309,11 @@ std::vector<std::string> TotalLines(const Expected& e) {
 
 std::vector<std::vector<Pt>> FiveLaps() {
   return {
-      CirclePoints(63.0, 0.3, 60, 1.25, false, 2.0, 3),
-      CirclePoints(118.0, 2.0, 90, 1.25, true, 4.0, 2),
-      CirclePoints(184.0, -2.5, 120, 1.25, false, 6.0, 5),
-      CirclePoints(236.0, 3.1, 150, 1.25, true, 3.0, 4),
-      CirclePoints(305.0, -0.7, 180, 1.25, false, 9.0, 3),
+      CirclePoints(63.0, 0.3, 60.4, 1.25, false, 2.0, 3),
+      CirclePoints(118.0, 2.0, 90.3, 1.25, true, 4.0, 2),
+      CirclePoints(184.0, -2.5, 120.6, 1.25, false, 6.0, 5),
+      CirclePoints(236.0, 3.1, 150.5, 1.25, true, 3.0, 4),
+      CirclePoints(305.0, -0.7, 180.7, 1.25, false, 9.0, 3),
   };
 }
 
