@@ -383,11 +383,12 @@ TEST(PracticeStrokes, FixedSizeScoresAgainstItsRadius) {
   const GameRun run = Replay(s);
   ExpectCleanExit(run, s);
   const std::vector<std::string> corner = CornerScores(run);
-  ASSERT_EQ(corner.size(), 4u);
+  ASSERT_EQ(corner.size(), 5u);
   ExpectScoreOfSize(corner[0], 3);
   ExpectScoreOfSize(corner[1], 3);
   EXPECT_EQ(corner[2], "1");
   ExpectScoreOfSize(corner[3], 3);
+  ExpectScoreOfSize(corner[4], 3);
   // The stroke dropped by the back button left no score behind.
   for (const TextLine& t : run.texts) {
     if (t.x == 10 && t.y == 600) {
