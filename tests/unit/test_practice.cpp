@@ -12,6 +12,9 @@
 #include <string>
 #include <vector>
 
+#include "game/practice.h"
+#include "game/state.h"
+#include "platform/headless.h"
 #include "support/game_fixture.h"
 
 namespace {
@@ -315,6 +318,25 @@ TEST(PracticeSettings, EveryEntryStartsFromTheDefaults) {
   EXPECT_EQ(Selected(frames.at(lastFrame)), (std::vector<std::string>{"四角", "無視", "５"}));
   EXPECT_EQ(frames.at(lastFrame).at("開始"), 0xffffffu);
   EXPECT_EQ(Selected(frames.at(secondEntry)), defaults);
+}
+
+// "開始" leaves in the frame of its click, unpresented, over the hovered button.
+TEST(PracticeSettings, StartLeavesWithoutPresentingItsFrame) {
+  StartHeadlessGame();
+  game.pressFrames = 1;  // the intro's click, still held
+  headless::SetScript({{1, 320, 540, 1, 0},
+                       {1, 570, 100, 0, 0},
+                       {1, 570, 100, 1, 0},
+                       {1, 320, 540, 0, 0},
+                       {1, 320, 540, 1, 0}});
+  headless::ResetCounters();
+  ChoosePracticeSettings();
+  EXPECT_EQ(headless::MouseReads(), 5);
+  EXPECT_EQ(headless::Flips(), 4);
+  EXPECT_EQ(game.circleSize, 5);
+  EXPECT_EQ(game.guideLine, 0);
+  EXPECT_EQ(game.showEachResult, 0);
+  EXPECT_EQ(headless::BackPixel(320, 500), 0xffffffu);  // the filled "開始" disc
 }
 
 TEST(PracticeStrokes, CyclingSizesWithCornerScores) {
