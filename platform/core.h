@@ -17,6 +17,9 @@ cairo_t* BackContext();
 double BlendAlpha();
 // Makes sure an error of an earlier cairo call does not block later drawing.
 void CheckContext();
+// Anti-aliased circles drawn again reuse their first rasterisation (on by
+// default); off, every circle is rasterised afresh, for comparing the two.
+void SetCircleCacheEnabled(bool on);
 
 // Loads the project's fonts.conf beside the executable (once).
 void TextInit();

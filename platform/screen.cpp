@@ -5,9 +5,13 @@
 #include <cairo.h>
 
 #include <algorithm>
+#include <bit>
+#include <climits>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <optional>
+#include <vector>
 
 #include "platform/backend.h"
 #include "platform/core.h"
@@ -141,7 +145,200 @@ bool ClipSegment(double& x1, double& y1, double& x2, double& y2, double lo, doub
   return std::isfinite(x1) && std::isfinite(y1) && std::isfinite(x2) && std::isfinite(y2);
 }
 
+// ---- Anti-aliased circles --------------------------------------------------------
+
+// The arguments of one DrawCircleAA, already checked and clamped.
+struct CircleShape {
+  float x, y, r;
+  int posnum;
+  bool fill;
+  float thickness;  // 0 for a disc
+
+  // Bit for bit: the same arguments give the same fixed-point path.
+  bool operator==(const CircleShape& o) const {
+    return std::bit_cast<uint32_t>(x) == std::bit_cast<uint32_t>(o.x) &&
+           std::bit_cast<uint32_t>(y) == std::bit_cast<uint32_t>(o.y) &&
+           std::bit_cast<uint32_t>(r) == std::bit_cast<uint32_t>(o.r) && posnum == o.posnum &&
+           fill == o.fill &&
+           std::bit_cast<uint32_t>(thickness) == std::bit_cast<uint32_t>(o.thickness);
+  }
+};
+
+void CirclePath(cairo_t* cr, const CircleShape& s) {
+  cairo_new_path(cr);
+  for (int i = 0; i < s.posnum; ++i) {
+    const double a = 2.0 * M_PI * i / s.posnum;
+    cairo_line_to(cr, s.x + s.r * std::cos(a), s.y + s.r * std::sin(a));
+  }
+  cairo_close_path(cr);
+}
+
+// Fills or strokes the path with the context's source.
+void PaintCircle(cairo_t* cr, const CircleShape& s) {
+  cairo_set_antialias(cr, CAIRO_ANTIALIAS_DEFAULT);
+  if (s.fill) {
+    cairo_fill(cr);
+  } else {
+    cairo_set_line_width(cr, std::min<double>(s.thickness, 2.0 * kScreenW));
+    cairo_set_line_join(cr, CAIRO_LINE_JOIN_MITER);
+    cairo_stroke(cr);
+  }
+}
+
+// The screens draw the same buttons every frame, and rasterising a polygon
+// of 100 vertices is most of a frame's work. So a circle seen a second time
+// keeps cairo's coverage of it (rasterised by cairo from the same path at the
+// same coordinates onto an A8 scratch screen), and later draws blend the
+// colour through that coverage exactly as cairo's span renderer blends an
+// opaque colour: the pixels are cairo's, rasterised once.
+
+// One channel of that blend: v * a / 255, rounded the way cairo rounds it.
+inline uint32_t Scale(uint32_t v, uint32_t a) {
+  const uint32_t t = v * a + 0x7f;
+  return (t + (t >> 8)) >> 8;
+}
+
+// The opaque pixel `src` at coverage a (1..254) over `dst`, all four bytes.
+inline uint32_t Blend(uint32_t src, uint32_t a, uint32_t dst) {
+  uint32_t out = 0;
+  for (int shift = 0; shift < 32; shift += 8) {
+    const uint32_t c = Scale((src >> shift) & 0xff, a) + Scale((dst >> shift) & 0xff, 255 - a);
+    out |= std::min<uint32_t>(c, 255) << shift;
+  }
+  return out;
+}
+
+// Coverage as runs along the rows: a run of full coverage is a plain fill,
+// and each partly covered pixel is a run of its own.
+struct CoverageRun {
+  int32_t offset;    // first pixel: y * kScreenW + x
+  int16_t length;
+  uint8_t coverage;  // 1..255
+};
+
+struct CachedCircle {
+  CircleShape shape;
+  int seen = 0;             // the coverage is kept from the second sighting on
+  bool made = false;        // `runs` holds it (empty: nothing on screen)
+  std::vector<CoverageRun> runs;
+};
+
+constexpr size_t kMaxCachedCircles = 64;
+constexpr long kMaxCachedBytes = 8L << 20;
+
+std::vector<CachedCircle> gCircles;
+long gCachedBytes = 0;
+bool gCircleCacheOn = true;
+cairo_surface_t* gCoverage = nullptr;  // A8 scratch screen for rasterising
+cairo_t* gCoverageContext = nullptr;
+
+void ForgetCircles() {
+  gCircles.clear();
+  gCachedBytes = 0;
+}
+
+// Rasterises `c` once with cairo onto the A8 scratch screen and keeps its
+// coverage as runs.
+void MakeCoverage(CachedCircle& c) {
+  c.made = true;
+  const CircleShape& s = c.shape;
+  // Farther than any pixel of the shape: a miter reaches at most 10 half
+  // widths (cairo's default limit) beyond the radius.
+  const double reach =
+      s.r + (s.fill ? 0.0 : 5.0 * std::min<double>(s.thickness, 2.0 * kScreenW)) + 2.0;
+  const int left = std::max(0, static_cast<int>(std::floor(s.x - reach)));
+  const int top = std::max(0, static_cast<int>(std::floor(s.y - reach)));
+  const int right = std::min(kScreenW, static_cast<int>(std::ceil(s.x + reach)) + 1);
+  const int bottom = std::min(kScreenH, static_cast<int>(std::ceil(s.y + reach)) + 1);
+  if (left >= right || top >= bottom) return;
+  if (!gCoverage) {
+    gCoverage = cairo_image_surface_create(CAIRO_FORMAT_A8, kScreenW, kScreenH);
+    gCoverageContext = cairo_create(gCoverage);
+  }
+  const int w = right - left;
+  cairo_surface_flush(gCoverage);
+  unsigned char* scratch = cairo_image_surface_get_data(gCoverage);
+  const int scratchStride = cairo_image_surface_get_stride(gCoverage);
+  for (int y = top; y < bottom; ++y) std::memset(scratch + y * scratchStride + left, 0, w);
+  cairo_surface_mark_dirty(gCoverage);
+
+  cairo_t* cr = gCoverageContext;
+  cairo_save(cr);
+  cairo_set_source_rgb(cr, 1.0, 1.0, 1.0);
+  CirclePath(cr, s);
+  PaintCircle(cr, s);
+  cairo_restore(cr);
+  if (cairo_status(cr) != CAIRO_STATUS_SUCCESS) {
+    cairo_destroy(cr);
+    gCoverageContext = cairo_create(gCoverage);
+  }
+  cairo_surface_flush(gCoverage);
+
+  for (int y = top; y < bottom; ++y) {
+    const unsigned char* row = scratch + y * scratchStride;
+    for (int x = left; x < right;) {
+      const uint8_t a = row[x];
+      if (a == 0) {
+        ++x;
+        continue;
+      }
+      int length = 1;
+      if (a == 255) {
+        while (x + length < right && row[x + length] == 255 && length < INT16_MAX) ++length;
+      }
+      c.runs.push_back(CoverageRun{y * kScreenW + x, static_cast<int16_t>(length), a});
+      x += length;
+    }
+  }
+  c.runs.shrink_to_fit();
+  gCachedBytes += static_cast<long>(c.runs.size() * sizeof(CoverageRun));
+}
+
+// Blends the opaque colour through the circle's coverage onto the back screen.
+void BlendCoverage(const CachedCircle& c, uint32_t colour) {
+  const uint32_t src = 0xff000000u | colour;
+  uint32_t* pixels = MutablePixels();
+  const int stride = Stride();
+  for (const CoverageRun& run : c.runs) {
+    uint32_t* p = pixels + static_cast<long>(run.offset / kScreenW) * stride + run.offset % kScreenW;
+    if (run.coverage == 255) {
+      std::fill(p, p + run.length, src);
+    } else {
+      *p = Blend(src, run.coverage, *p);
+    }
+  }
+  cairo_surface_mark_dirty(gSurface);
+}
+
+// Draws the circle in `colour` from its cached coverage; false when it must
+// be drawn directly (seen once so far, or translucent).
+bool DrawCachedCircle(const CircleShape& s, uint32_t colour) {
+  // Blended drawing composites differently: it always goes the direct way.
+  if (!gCircleCacheOn || gBlendAlpha < 255) return false;
+  CachedCircle* c = nullptr;
+  for (CachedCircle& each : gCircles) {
+    if (each.shape == s) {
+      c = &each;
+      break;
+    }
+  }
+  if (!c) {
+    if (gCircles.size() >= kMaxCachedCircles || gCachedBytes > kMaxCachedBytes) ForgetCircles();
+    c = &gCircles.emplace_back();
+    c->shape = s;
+  }
+  if (++c->seen < 2) return false;
+  if (!c->made) MakeCoverage(*c);
+  BlendCoverage(*c, colour);
+  return true;
+}
+
 }  // namespace
+
+void SetCircleCacheEnabled(bool on) {
+  gCircleCacheOn = on;
+  if (!on) ForgetCircles();
+}
 
 void ScreenInit() {
   if (gSurface) return;
@@ -248,23 +445,14 @@ int DrawCircleAA(float x, float y, float r, int posnum, unsigned int color, int 
   if (!Finite(x) || !Finite(y) || !Finite(r) || r < 0.0f) return 0;
   if (std::fabs(x) > kFar || std::fabs(y) > kFar || r > kFar) return 0;
   if (!fill && (!Finite(lineThickness) || lineThickness <= 0.0f)) return 0;
-  posnum = std::clamp(posnum, 3, 256);
+  const CircleShape shape{x, y, r, std::clamp(posnum, 3, 256), fill != 0,
+                          fill ? 0.0f : lineThickness};
   cairo_t* cr = gContext;
   cairo_save(cr);
-  cairo_new_path(cr);
-  for (int i = 0; i < posnum; ++i) {
-    const double a = 2.0 * M_PI * i / posnum;
-    cairo_line_to(cr, x + r * std::cos(a), y + r * std::sin(a));
-  }
-  cairo_close_path(cr);
   SetSource(color);
-  cairo_set_antialias(cr, CAIRO_ANTIALIAS_DEFAULT);
-  if (fill) {
-    cairo_fill(cr);
-  } else {
-    cairo_set_line_width(cr, std::min<double>(lineThickness, 2.0 * kScreenW));
-    cairo_set_line_join(cr, CAIRO_LINE_JOIN_MITER);
-    cairo_stroke(cr);
+  if (!DrawCachedCircle(shape, color & 0xffffff)) {
+    CirclePath(cr, shape);
+    PaintCircle(cr, shape);
   }
   cairo_restore(cr);
   CheckContext();
