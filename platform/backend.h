@@ -31,6 +31,20 @@ Settings& CurrentSettings();
 const uint32_t* BackScreenPixels();
 int BackScreenStride();
 
+// What was drawn since the last present, kept by the core for the back ends
+// that hold a copy of the picture they last presented: they need look only
+// there. The core forgets it after every BackendFlip.
+struct ScreenRect {
+  int x = 0, y = 0, w = 0, h = 0;  // empty when w or h is 0
+};
+// Brings `to` (kScreenW x kScreenH pixels, `toStride` bytes per row), which
+// holds the picture last presented, up to the back screen's current picture.
+// Returns the smallest rectangle whose pixels changed.
+ScreenRect UpdatePresentedCopy(uint32_t* to, int toStride);
+// Counts the whole back screen as drawn: the next UpdatePresentedCopy copies
+// all of it (for a copy that is new or was lost).
+void MarkAllDrawn();
+
 // ---- Implemented by each back end ----
 
 // Opens the window (or the headless stand-in). false when that is impossible.

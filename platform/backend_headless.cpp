@@ -159,12 +159,9 @@ bool BackendInit(const Settings&) { return true; }
 
 void BackendEnd() {}
 
-void BackendFlip(const uint32_t* pixels, int stride) {
-  uint32_t* to = S().presented.data();
-  for (int y = 0; y < kScreenH; ++y) {
-    std::memcpy(to + static_cast<size_t>(y) * kScreenW,
-                pixels + static_cast<size_t>(y) * (stride / 4), kScreenW * sizeof(uint32_t));
-  }
+void BackendFlip(const uint32_t*, int) {
+  // `presented` holds the last picture: only what was drawn since is copied.
+  UpdatePresentedCopy(S().presented.data(), kScreenW * sizeof(uint32_t));
   ++S().flips;
 }
 

@@ -40,6 +40,9 @@ int framesPerSecond = 60;
 bool pacedFlips = true;
 bool everFocused = false;  // without a window manager focus may never come
 bool presentedOnce = false;
+// The window surface that holds the picture last presented; null when none
+// does (not yet, or the surface was replaced or lost).
+SDL_Surface* presentedSurface = nullptr;
 
 // Frame boundaries lie at epochNs + k / framesPerSecond: computed from the
 // frame count, so rounding never accumulates into drift.
@@ -102,6 +105,9 @@ void HandleEvent(const SDL_Event& event) {
     case SDL_WINDOWEVENT_FOCUS_GAINED:
       everFocused = true;
       break;
+    case SDL_WINDOWEVENT_SIZE_CHANGED:
+      presentedSurface = nullptr;  // the next present sends the whole picture
+      break;
     case SDL_WINDOWEVENT_EXPOSED:
       // The window surface still holds the last picture: show it again, so a
       // paused window that was covered does not stay blank.
@@ -139,10 +145,9 @@ void ProcessEventsAndWaitWhileInactive() {
   pacerRunning = false;  // the pause is no frame to catch up on
 }
 
-void Present(const uint32_t* pixels, int stride) {
-  SDL_Surface* surface = SDL_GetWindowSurface(window);
-  if (surface == nullptr) return;
-  if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return;
+// Copies the whole back screen into the surface (converting its pixels if
+// the surface's format differs).
+void CopyAll(SDL_Surface* surface, const uint32_t* pixels, int stride) {
   int w = std::min(surface->w, kScreenW);
   int h = std::min(surface->h, kScreenH);
   // cairo's RGB24 is SDL's RGB888: a plain copy, unless the surface differs.
@@ -156,8 +161,37 @@ void Present(const uint32_t* pixels, int stride) {
     SDL_ConvertPixels(w, h, SDL_PIXELFORMAT_RGB888, pixels, stride, surface->format->format,
                       surface->pixels, surface->pitch);
   }
-  if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
-  SDL_UpdateWindowSurface(window);
+}
+
+void Present(const uint32_t* pixels, int stride) {
+  SDL_Surface* surface = SDL_GetWindowSurface(window);
+  if (surface == nullptr) {
+    presentedSurface = nullptr;
+    return;
+  }
+  if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) {
+    presentedSurface = nullptr;
+    return;
+  }
+  // Once the surface holds the picture presented last, only what was drawn
+  // since is compared and copied, and only what changed is sent to the
+  // display: an idle screen that redraws the same picture sends nothing.
+  const bool plain = surface->format->format == SDL_PIXELFORMAT_RGB888 &&
+                     surface->w == kScreenW && surface->h == kScreenH;
+  if (plain && surface == presentedSurface) {
+    const ScreenRect changed = UpdatePresentedCopy(static_cast<uint32_t*>(surface->pixels),
+                                                   surface->pitch);
+    if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+    if (changed.w > 0 && changed.h > 0) {
+      const SDL_Rect rect{changed.x, changed.y, changed.w, changed.h};
+      SDL_UpdateWindowSurfaceRects(window, &rect, 1);
+    }
+  } else {
+    CopyAll(surface, pixels, stride);
+    if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+    SDL_UpdateWindowSurface(window);
+  }
+  presentedSurface = plain ? surface : nullptr;
   presentedOnce = true;
 }
 
@@ -230,6 +264,7 @@ bool BackendInit(const Settings& settings) {
   pacedFlips = settings.waitVSync;
   everFocused = false;
   presentedOnce = false;
+  presentedSurface = nullptr;
   pacerRunning = false;
   pointerX = pointerY = 0;
   if (const char* path = std::getenv("QUILLARO_FLIP_LOG"); path != nullptr && *path != '\0') {

@@ -17,6 +17,14 @@ cairo_t* BackContext();
 double BlendAlpha();
 // Makes sure an error of an earlier cairo call does not block later drawing.
 void CheckContext();
+// Records that the rectangle x1 <= x <= x2, y1 <= y <= y2 (clipped to the
+// screen, any values) may have been drawn on since the last present.
+void MarkDrawn(long long x1, long long y1, long long x2, long long y2);
+// The same for a box given in floating point (drawn shapes' extents).
+void MarkDrawnExtent(double x1, double y1, double x2, double y2);
+// Called by ScreenFlip once the back end has presented.
+void ForgetDrawn();
+
 // Anti-aliased circles drawn again reuse their first rasterisation (on by
 // default); off, every circle is rasterised afresh, for comparing the two.
 void SetCircleCacheEnabled(bool on);

@@ -89,6 +89,7 @@ int SetDrawScreen(int) { return 0; }  // the back screen is the only drawing tar
 
 int ScreenFlip() {
   BackendFlip(BackScreenPixels(), BackScreenStride());
+  ForgetDrawn();
   return 0;
 }
 

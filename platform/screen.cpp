@@ -173,6 +173,12 @@ void CirclePath(cairo_t* cr, const CircleShape& s) {
   cairo_close_path(cr);
 }
 
+// Farther from the centre than any pixel of the shape: a miter reaches at
+// most 10 half widths (cairo's default limit) beyond the radius.
+double Reach(const CircleShape& s) {
+  return s.r + (s.fill ? 0.0 : 5.0 * std::min<double>(s.thickness, 2.0 * kScreenW)) + 2.0;
+}
+
 // Fills or strokes the path with the context's source.
 void PaintCircle(cairo_t* cr, const CircleShape& s) {
   cairo_set_antialias(cr, CAIRO_ANTIALIAS_DEFAULT);
@@ -242,10 +248,7 @@ void ForgetCircles() {
 void MakeCoverage(CachedCircle& c) {
   c.made = true;
   const CircleShape& s = c.shape;
-  // Farther than any pixel of the shape: a miter reaches at most 10 half
-  // widths (cairo's default limit) beyond the radius.
-  const double reach =
-      s.r + (s.fill ? 0.0 : 5.0 * std::min<double>(s.thickness, 2.0 * kScreenW)) + 2.0;
+  const double reach = Reach(s);
   const int left = std::max(0, static_cast<int>(std::floor(s.x - reach)));
   const int top = std::max(0, static_cast<int>(std::floor(s.y - reach)));
   const int right = std::min(kScreenW, static_cast<int>(std::ceil(s.x + reach)) + 1);
@@ -333,7 +336,71 @@ bool DrawCachedCircle(const CircleShape& s, uint32_t colour) {
   return true;
 }
 
+// The part of each row drawn on since the last present: columns
+// gDrawnLeft[y]..gDrawnRight[y], none when left > right; rows outside
+// gDrawnTop..gDrawnBottom are untouched.
+int16_t gDrawnLeft[kScreenH];
+int16_t gDrawnRight[kScreenH];
+int gDrawnTop = 0;
+int gDrawnBottom = kScreenH - 1;
+
+void ClearDrawnRows() {
+  std::fill(std::begin(gDrawnLeft), std::end(gDrawnLeft), static_cast<int16_t>(kScreenW));
+  std::fill(std::begin(gDrawnRight), std::end(gDrawnRight), static_cast<int16_t>(-1));
+  gDrawnTop = kScreenH;
+  gDrawnBottom = -1;
+}
+
 }  // namespace
+
+void MarkDrawn(long long x1, long long y1, long long x2, long long y2) {
+  x1 = std::max<long long>(x1, 0);
+  y1 = std::max<long long>(y1, 0);
+  x2 = std::min<long long>(x2, kScreenW - 1);
+  y2 = std::min<long long>(y2, kScreenH - 1);
+  if (x1 > x2 || y1 > y2) return;
+  for (long long y = y1; y <= y2; ++y) {
+    gDrawnLeft[y] = std::min<int16_t>(gDrawnLeft[y], static_cast<int16_t>(x1));
+    gDrawnRight[y] = std::max<int16_t>(gDrawnRight[y], static_cast<int16_t>(x2));
+  }
+  gDrawnTop = std::min(gDrawnTop, static_cast<int>(y1));
+  gDrawnBottom = std::max(gDrawnBottom, static_cast<int>(y2));
+}
+
+void MarkDrawnExtent(double x1, double y1, double x2, double y2) {
+  if (!(x1 <= x2) || !(y1 <= y2)) return;  // also NaN
+  auto to = [](double v) {
+    return static_cast<long long>(std::clamp(v, -1.0e6, 1.0e6));
+  };
+  MarkDrawn(to(std::floor(x1)), to(std::floor(y1)), to(std::ceil(x2)), to(std::ceil(y2)));
+}
+
+void MarkAllDrawn() { MarkDrawn(0, 0, kScreenW - 1, kScreenH - 1); }
+
+void ForgetDrawn() { ClearDrawnRows(); }
+
+ScreenRect UpdatePresentedCopy(uint32_t* to, int toStride) {
+  ScreenInit();
+  const uint32_t* from = MutablePixels();
+  const int fromStride = Stride();
+  int left = kScreenW, right = -1, top = kScreenH, bottom = -1;
+  for (int y = gDrawnTop; y <= gDrawnBottom; ++y) {
+    const int x1 = gDrawnLeft[y], x2 = gDrawnRight[y];
+    if (x1 > x2) continue;
+    const uint32_t* a = from + static_cast<long>(y) * fromStride + x1;
+    uint32_t* b = reinterpret_cast<uint32_t*>(reinterpret_cast<unsigned char*>(to) +
+                                              static_cast<long>(y) * toStride) + x1;
+    const size_t bytes = static_cast<size_t>(x2 - x1 + 1) * sizeof(uint32_t);
+    if (std::memcmp(a, b, bytes) == 0) continue;
+    std::memcpy(b, a, bytes);
+    left = std::min(left, x1);
+    right = std::max(right, x2);
+    top = std::min(top, y);
+    bottom = y;
+  }
+  if (right < left) return {};
+  return ScreenRect{left, top, right - left + 1, bottom - top + 1};
+}
 
 void SetCircleCacheEnabled(bool on) {
   gCircleCacheOn = on;
@@ -345,6 +412,8 @@ void ScreenInit() {
   gSurface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, kScreenW, kScreenH);
   gContext = cairo_create(gSurface);
   gBlendAlpha = 255;
+  ClearDrawnRows();
+  MarkAllDrawn();
 }
 
 void ScreenEnd() {
@@ -395,6 +464,7 @@ int DrawBox(int x1, int y1, int x2, int y2, unsigned int color, int fill) {
   color &= 0xffffff;
   const SpanWriter out(MutablePixels(), Stride(), color);
   const long long left = x1, top = y1, right = x2 - 1LL, bottom = y2 - 1LL;
+  MarkDrawn(left, top, right, bottom);
   if (fill) {
     const long long ys = std::max<long long>(top, 0), ye = std::min<long long>(bottom, kScreenH - 1);
     for (long long y = ys; y <= ye; ++y) out.ClippedSpan(y, left, right);
@@ -419,6 +489,7 @@ int DrawCircle(int x, int y, int r, unsigned int color, int fill, int lineThickn
   color &= 0xffffff;
   const SpanWriter out(MutablePixels(), Stride(), color);
   const long long cx = x, cy = y, rr = static_cast<long long>(r) * r;
+  MarkDrawn(cx - r, cy - r, cx + r, cy + r);
   // An outline is the disc less the disc `lineThickness` smaller.
   const long long inner = fill ? -1 : static_cast<long long>(r) - std::max(lineThickness, 1);
   const long long innerSq = inner >= 0 ? inner * inner : -1;
@@ -447,6 +518,8 @@ int DrawCircleAA(float x, float y, float r, int posnum, unsigned int color, int 
   if (!fill && (!Finite(lineThickness) || lineThickness <= 0.0f)) return 0;
   const CircleShape shape{x, y, r, std::clamp(posnum, 3, 256), fill != 0,
                           fill ? 0.0f : lineThickness};
+  const double reach = Reach(shape);
+  MarkDrawnExtent(x - reach, y - reach, x + reach, y + reach);
   cairo_t* cr = gContext;
   cairo_save(cr);
   SetSource(color);
@@ -469,6 +542,8 @@ int DrawLineAA(float x1, float y1, float x2, float y2, unsigned int color, float
   // and cairo never sees far coordinates.
   const double margin = width + 2.0;
   if (!ClipSegment(ax, ay, bx, by, -margin, kScreenW + margin)) return 0;
+  MarkDrawnExtent(std::min(ax, bx) - margin, std::min(ay, by) - margin,
+                  std::max(ax, bx) + margin, std::max(ay, by) + margin);
   cairo_t* cr = gContext;
   cairo_save(cr);
   cairo_new_path(cr);

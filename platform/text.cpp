@@ -26,12 +26,18 @@
 namespace platform {
 namespace {
 
+struct CachedLayout {
+  PangoLayout* layout = nullptr;
+  // Where its pixels may fall, from the point cairo starts it at.
+  int left = 0, top = 0, right = 0, bottom = 0;
+};
+
 struct Font {
   PangoFontDescription* description = nullptr;
   int size = 0;
   int yOffset = 0;  // from the requested top-left to the layout's top
   // One layout per text: building a layout costs several times drawing it.
-  std::unordered_map<std::string, PangoLayout*> layouts;
+  std::unordered_map<std::string, CachedLayout> layouts;
 };
 
 // Beyond this many texts per font the cache starts afresh (formatted numbers
@@ -67,7 +73,7 @@ void LoadFontsConf() {
 }
 
 void ReleaseLayouts(Font* font) {
-  for (auto& entry : font->layouts) g_object_unref(entry.second);
+  for (auto& entry : font->layouts) g_object_unref(entry.second.layout);
   font->layouts.clear();
 }
 
@@ -97,26 +103,36 @@ Font* Lookup(int handle) {
   return gFonts[static_cast<size_t>(index)];
 }
 
-PangoLayout* LayoutFor(Font* font, const char* text) {
+const CachedLayout& LayoutFor(Font* font, const char* text) {
   auto found = font->layouts.find(text);
   if (found != font->layouts.end()) return found->second;
   if (font->layouts.size() >= kMaxLayouts) ReleaseLayouts(font);
-  PangoLayout* layout = NewLayout(font->description, text);
-  font->layouts.emplace(text, layout);
-  return layout;
+  CachedLayout entry;
+  entry.layout = NewLayout(font->description, text);
+  PangoRectangle ink, logical;
+  pango_layout_get_pixel_extents(entry.layout, &ink, &logical);
+  // Both boxes, and a margin for anti-aliasing and hinting.
+  constexpr int kMargin = 4;
+  entry.left = std::min(ink.x, logical.x) - kMargin;
+  entry.top = std::min(ink.y, logical.y) - kMargin;
+  entry.right = std::max(ink.x + ink.width, logical.x + logical.width) + kMargin;
+  entry.bottom = std::max(ink.y + ink.height, logical.y + logical.height) + kMargin;
+  return font->layouts.emplace(text, entry).first->second;
 }
 
 int DrawText(int x, int y, const char* text, unsigned int color, int handle) {
   Font* font = Lookup(handle);
   if (!font || !text) return -1;
   color &= 0xffffff;
-  PangoLayout* layout = LayoutFor(font, text);
+  const CachedLayout& entry = LayoutFor(font, text);
+  const long long left = x, top = static_cast<long long>(y) + font->yOffset;
+  MarkDrawn(left + entry.left, top + entry.top, left + entry.right, top + entry.bottom);
   cairo_t* cr = BackContext();
   cairo_save(cr);
   cairo_set_source_rgba(cr, ((color >> 16) & 0xff) / 255.0, ((color >> 8) & 0xff) / 255.0,
                         (color & 0xff) / 255.0, BlendAlpha());
   cairo_move_to(cr, x, y + font->yOffset);
-  pango_cairo_show_layout(cr, layout);
+  pango_cairo_show_layout(cr, entry.layout);
   cairo_restore(cr);
   CheckContext();
   BackendTextDrawn(x, y, color, font->size, text);
