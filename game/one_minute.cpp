@@ -15,7 +15,7 @@ namespace {
 
 // The difficulty buttons in level order, then the start button.
 constexpr int kStartButton = 3;
-const RoundButton kLevelButtons[4] = {
+constexpr RoundButton kLevelButtons[4] = {
     {120, 320, 75, "易", &game.font40, 100, 300},
     {320, 320, 75, "中", &game.font40, 300, 300},
     {520, 320, 75, "難", &game.font40, 500, 300},
