@@ -22,3 +22,10 @@ void WaitStrokeStart();
 void CaptureStroke();
 int8_t AdvanceQuarter();
 void TickMinuteTimer();
+
+// Angle of a window point about the centre: atan2(dx, dy), 0 straight below,
+// +pi straight above.
+double StrokeAngle(int32_t x, int32_t y);
+// Sense of a step from angle `from` to a different angle `to`: -1 growing,
+// +1 falling; a jump of more than 3.0 radians is read as crossing the seam.
+int32_t StepSense(double from, double to);
