@@ -377,14 +377,14 @@ TEST_P(WholeRun, CountsScoresAndRecordsTheLevel) {
 
   // Sizes run 1, 2, 3, 4, 5, 1, 2 with the strokes.
   std::vector<PlannedStroke> strokes = {
-      LapStroke(0.3, +1, [](int, double) { return 60.0; }),
+      LapStroke(0.3, +1, [](int, double a) { return 60 + 2 * std::sin(a); }),
       // Leaves the ring at a single point.
       LapStroke(2.0, -1, [&](int k, double) { return k == 20 ? 120.0 + halfGap + 2 : 120.0; }),
       ReversedStroke(1.0, 180.0),
       // A wobble of 15: out of the ring only at the hardest level.
       LapStroke(-2.5, +1, [](int, double a) { return 240 + 15 * std::sin(3 * a); }),
       // Starts near the top, crossing the seam.
-      LapStroke(3.0, -1, [](int, double a) { return 300 + 5 * std::cos(2 * a); }),
+      LapStroke(3.0, -1, [](int, double a) { return 300 + 6 * std::cos(2 * a); }),
       // Far outside the ring: negative roundness, halved, still 1.
       LapStroke(1.2, +1, [](int, double) { return 130.0; }),
   };

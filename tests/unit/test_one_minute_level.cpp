@@ -92,7 +92,9 @@ TEST(DifficultyScreen, StartLeavesOnTheFirstFrameOfItsPress) {
     EXPECT_EQ(LabelColour("易", 2), kPink);
     EXPECT_EQ(LabelColour(b.label, 2), level == 0 ? kPink : kGrey);
     EXPECT_EQ(LabelColour(b.label, 3), kPink);
-    if (level != 0) EXPECT_EQ(LabelColour("易", 3), kWhite);
+    if (level != 0) {
+      EXPECT_EQ(LabelColour("易", 3), kWhite);
+    }
     EXPECT_EQ(LabelColour("開始", 4), kGrey);
   }
 }
