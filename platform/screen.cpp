@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <optional>
 
 #include "platform/backend.h"
 #include "platform/core.h"
@@ -30,37 +31,56 @@ uint32_t* MutablePixels() {
 
 int Stride() { return cairo_image_surface_get_stride(gSurface) / 4; }
 
-// src * a / 255 + dst * (255 - a) / 255 per channel, rounded.
-inline uint32_t Blend(uint32_t src, uint32_t dst, int a) {
-  const int b = 255 - a;
-  uint32_t out = 0;
-  for (int shift = 0; shift <= 16; shift += 8) {
-    const int s = static_cast<int>((src >> shift) & 0xff);
-    const int d = static_cast<int>((dst >> shift) & 0xff);
-    out |= static_cast<uint32_t>((s * a + d * b + 127) / 255) << shift;
+// The blend of one source colour at alpha a over any destination, per
+// channel: (src * a + dst * (255 - a) + 127) / 255, tabulated for the
+// 256 destination values, so a whole-screen dimming box stays cheap.
+struct BlendTable {
+  uint32_t channel[3][256];  // already shifted into place: blue, green, red
+  BlendTable(uint32_t src, int a) {
+    const int b = 255 - a;
+    for (int c = 0; c < 3; ++c) {
+      const int s = static_cast<int>((src >> (8 * c)) & 0xff);
+      for (int d = 0; d < 256; ++d) {
+        channel[c][d] = static_cast<uint32_t>((s * a + d * b + 127) / 255) << (8 * c);
+      }
+    }
   }
-  return out;
-}
-
-// Fills row y from x1 to x2 inclusive; both already inside the screen.
-inline void Span(uint32_t* pixels, int stride, int y, int x1, int x2, uint32_t color) {
-  uint32_t* row = pixels + static_cast<long>(y) * stride;
-  if (gBlendAlpha >= 255) {
-    std::fill(row + x1, row + x2 + 1, color);
-  } else if (gBlendAlpha > 0) {
-    for (int x = x1; x <= x2; ++x) row[x] = Blend(color, row[x], gBlendAlpha);
+  uint32_t operator()(uint32_t dst) const {
+    return channel[0][dst & 0xff] | channel[1][(dst >> 8) & 0xff] | channel[2][(dst >> 16) & 0xff];
   }
-}
+};
 
-// Clips the inclusive span [x1, x2] on row y to the screen and fills it.
-inline void ClippedSpan(uint32_t* pixels, int stride, long long y, long long x1, long long x2,
-                        uint32_t color) {
-  if (y < 0 || y >= kScreenH) return;
-  x1 = std::max<long long>(x1, 0);
-  x2 = std::min<long long>(x2, kScreenW - 1);
-  if (x1 > x2) return;
-  Span(pixels, stride, static_cast<int>(y), static_cast<int>(x1), static_cast<int>(x2), color);
-}
+// Writes spans of one colour with the current blend mode.
+class SpanWriter {
+ public:
+  SpanWriter(uint32_t* pixels, int stride, uint32_t color)
+      : pixels_(pixels), stride_(stride), color_(color) {
+    if (gBlendAlpha > 0 && gBlendAlpha < 255) table_.emplace(color, gBlendAlpha);
+  }
+  // Fills row y from x1 to x2 inclusive; both already inside the screen.
+  void Span(int y, int x1, int x2) const {
+    uint32_t* row = pixels_ + static_cast<long>(y) * stride_;
+    if (gBlendAlpha >= 255) {
+      std::fill(row + x1, row + x2 + 1, color_);
+    } else if (table_) {
+      for (int x = x1; x <= x2; ++x) row[x] = (*table_)(row[x]);
+    }
+  }
+  // Clips the inclusive span [x1, x2] on row y to the screen and fills it.
+  void ClippedSpan(long long y, long long x1, long long x2) const {
+    if (y < 0 || y >= kScreenH) return;
+    x1 = std::max<long long>(x1, 0);
+    x2 = std::min<long long>(x2, kScreenW - 1);
+    if (x1 > x2) return;
+    Span(static_cast<int>(y), static_cast<int>(x1), static_cast<int>(x2));
+  }
+
+ private:
+  uint32_t* pixels_;
+  int stride_;
+  uint32_t color_;
+  std::optional<BlendTable> table_;
+};
 
 // The largest d >= 0 with d * d <= n, for 0 <= n < 2^62.
 long long IntSqrt(long long n) {
@@ -178,21 +198,20 @@ int DrawBox(int x1, int y1, int x2, int y2, unsigned int color, int fill) {
   ScreenInit();
   if (x1 >= x2 || y1 >= y2) return 0;
   color &= 0xffffff;
-  uint32_t* pixels = MutablePixels();
-  const int stride = Stride();
+  const SpanWriter out(MutablePixels(), Stride(), color);
   const long long left = x1, top = y1, right = x2 - 1LL, bottom = y2 - 1LL;
   if (fill) {
     const long long ys = std::max<long long>(top, 0), ye = std::min<long long>(bottom, kScreenH - 1);
-    for (long long y = ys; y <= ye; ++y) ClippedSpan(pixels, stride, y, left, right, color);
+    for (long long y = ys; y <= ye; ++y) out.ClippedSpan(y, left, right);
   } else {
     // Each pixel of the ring once, so a blended outline has even corners.
-    ClippedSpan(pixels, stride, top, left, right, color);
-    if (bottom != top) ClippedSpan(pixels, stride, bottom, left, right, color);
+    out.ClippedSpan(top, left, right);
+    if (bottom != top) out.ClippedSpan(bottom, left, right);
     const long long ys = std::max<long long>(top + 1, 0);
     const long long ye = std::min<long long>(bottom - 1, kScreenH - 1);
     for (long long y = ys; y <= ye; ++y) {
-      ClippedSpan(pixels, stride, y, left, left, color);
-      if (right != left) ClippedSpan(pixels, stride, y, right, right, color);
+      out.ClippedSpan(y, left, left);
+      if (right != left) out.ClippedSpan(y, right, right);
     }
   }
   cairo_surface_mark_dirty(gSurface);
@@ -203,8 +222,7 @@ int DrawCircle(int x, int y, int r, unsigned int color, int fill, int lineThickn
   ScreenInit();
   if (r < 0) return 0;
   color &= 0xffffff;
-  uint32_t* pixels = MutablePixels();
-  const int stride = Stride();
+  const SpanWriter out(MutablePixels(), Stride(), color);
   const long long cx = x, cy = y, rr = static_cast<long long>(r) * r;
   // An outline is the disc less the disc `lineThickness` smaller.
   const long long inner = fill ? -1 : static_cast<long long>(r) - std::max(lineThickness, 1);
@@ -215,11 +233,11 @@ int DrawCircle(int x, int y, int r, unsigned int color, int fill, int lineThickn
     const long long dy = py - cy;
     const long long half = IntSqrt(rr - dy * dy);
     if (inner < 0 || dy * dy > innerSq) {
-      ClippedSpan(pixels, stride, py, cx - half, cx + half, color);
+      out.ClippedSpan(py, cx - half, cx + half);
     } else {
       const long long hole = IntSqrt(innerSq - dy * dy);
-      ClippedSpan(pixels, stride, py, cx - half, cx - hole - 1, color);
-      ClippedSpan(pixels, stride, py, cx + hole + 1, cx + half, color);
+      out.ClippedSpan(py, cx - half, cx - hole - 1);
+      out.ClippedSpan(py, cx + hole + 1, cx + half);
     }
   }
   cairo_surface_mark_dirty(gSurface);

@@ -39,7 +39,8 @@ struct Font {
 constexpr size_t kMaxLayouts = 2048;
 constexpr int kFirstHandle = 1;  // 0 stays unknown, as in a zeroed game state
 
-std::vector<Font*> gFonts;
+// Never destroyed: handles stay valid while static destructors run at exit.
+std::vector<Font*>& gFonts = *new std::vector<Font*>;
 PangoContext* gPango = nullptr;
 
 std::string ExecutableDir() {
@@ -203,3 +204,17 @@ int DrawFormatStringToHandle(int x, int y, unsigned int color, int fontHandle,
   va_end(again);
   return result;
 }
+
+#if defined(__SANITIZE_ADDRESS__)
+// fontconfig and pango keep caches for the life of the process that they
+// never free; the leak checker is told so, and keeps watching our own code.
+extern "C" const char* __lsan_default_suppressions() {
+  return "leak:libfontconfig.so\n"
+         "leak:libpango\n"
+         "leak:libcairo.so\n"
+         "leak:libharfbuzz.so\n"
+         "leak:libfreetype.so\n"
+         "leak:libglib-2.0.so\n"
+         "leak:libgobject-2.0.so\n";
+}
+#endif

@@ -57,9 +57,17 @@ std::string MatchedFamily(const char* name) {
   return family;
 }
 
-TEST_F(Text, GameFacesResolveToTheirStandIns) {
-  EXPECT_EQ(MatchedFamily("HG正楷書体-PRO"), "Klee One");
-  EXPECT_EQ(MatchedFamily("Verdana"), "DejaVu Sans");
+// The project's fonts.conf is loaded: where the real face is missing, its
+// stand-in is chosen rather than fontconfig's generic default.
+TEST_F(Text, GameFacesResolveToThemselvesOrTheirStandIns) {
+  const struct {
+    const char* face;
+    const char* standIn;
+  } cases[] = {{"HG正楷書体-PRO", "Klee One"}, {"Verdana", "DejaVu Sans"}};
+  for (const auto& c : cases) {
+    const std::string family = MatchedFamily(c.face);
+    EXPECT_TRUE(family == c.face || family == c.standIn) << c.face << " -> " << family;
+  }
 }
 
 // A two-character label at 40 px fills its 80 x 40 cell, centred on the button.
