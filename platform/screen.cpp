@@ -151,10 +151,8 @@ void ScreenInit() {
 }
 
 void ScreenEnd() {
-  if (gContext) cairo_destroy(gContext);
-  if (gSurface) cairo_surface_destroy(gSurface);
-  gContext = nullptr;
-  gSurface = nullptr;
+  // The pixels stay: the replay tool saves the last picture after the game
+  // has ended the kit, and tests look at it.
   gBlendAlpha = 255;
 }
 
@@ -264,7 +262,7 @@ int DrawCircleAA(float x, float y, float r, int posnum, unsigned int color, int 
   if (fill) {
     cairo_fill(cr);
   } else {
-    cairo_set_line_width(cr, std::min<double>(lineThickness, kFar));
+    cairo_set_line_width(cr, std::min<double>(lineThickness, 2.0 * kScreenW));
     cairo_set_line_join(cr, CAIRO_LINE_JOIN_MITER);
     cairo_stroke(cr);
   }

@@ -3,6 +3,7 @@
 #include <cairo.h>
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 
 #include "support/game_fixture.h"
@@ -30,6 +31,17 @@ Png LoadPng(const std::string& file) {
   }
   cairo_surface_destroy(s);
   return png;
+}
+
+// The last line of standard output is "reads R flips F".
+bool EndsWithCounts(const std::string& out) {
+  if (out.empty() || out.back() != '\n') return false;
+  const size_t start = out.rfind('\n', out.size() - 2);
+  const std::string last = out.substr(start == std::string::npos ? 0 : start + 1);
+  long reads = -1, flips = -1;
+  char end = 0;
+  return std::sscanf(last.c_str(), "reads %ld flips %ld%c", &reads, &flips, &end) == 3 &&
+         end == '\n' && reads >= 0 && flips >= 0;
 }
 
 TEST(ReplayTool, MalformedScriptStopsBeforeTheGameStarts) {
@@ -64,8 +76,7 @@ TEST(ReplayTool, QuitsWithTheGamesCodeAndWritesShotsFinalAndTexts) {
                            {"--shot", "1:first.png", "--shot", "999999:never.png", "--final",
                             "final.png", "--texts", "texts.txt"});
   EXPECT_EQ(r.exitCode, 0) << r.err;
-  EXPECT_EQ(r.out.rfind("reads ", 0) == 0 || r.out.find("\nreads ") != std::string::npos, true)
-      << r.out;
+  EXPECT_TRUE(EndsWithCounts(r.out)) << r.out;
 
   const Png first = LoadPng(dir + "/first.png");
   EXPECT_EQ(first.width, 640);
