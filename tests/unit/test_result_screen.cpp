@@ -199,6 +199,7 @@ TEST_F(ResultScreen, TargetRadiusByModeAndStroke) {
   };
   const Case cases[] = {
       {"measurement round 5", 1, 0, 5, 300, "個別得点：22360点"},
+      {"measurement ignores a practice size left over", 1, 4, 2, 120, "個別得点：14142点"},
       {"practice fixed size 3, stroke 7", 3, 3, 7, 180, "個別得点：17320点"},
       {"practice cycling, stroke 7", 3, 0, 7, 120, "個別得点：14142点"},
       {"practice cycling, stroke 10", 3, 0, 10, 300, "個別得点：22360点"},
@@ -220,8 +221,8 @@ TEST_F(ResultScreen, TargetRadiusByModeAndStroke) {
         std::to_string(c.strokeNumber) + "回目結果",
         {"バランス：100.00％", "ブレ幅　：0.00％", "真円度合：100.00％", c.scoreLine}, ""));
     if (c.mode == 1) {
-      EXPECT_EQ(tally.roundness[4], 100.0);
-      EXPECT_EQ(tally.score[4], 22360);
+      EXPECT_EQ(tally.roundness[c.strokeNumber - 1], 100.0);
+      EXPECT_EQ(tally.width[c.strokeNumber - 1], 0.0);
     } else {
       for (int i = 0; i < 6; ++i) ExpectTallyUntouched(i);
     }

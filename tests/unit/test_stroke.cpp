@@ -84,6 +84,7 @@ TEST(AdvanceQuarter, Table) {
       {"ccw near seam, lap across the seam", 3.1, -1, 3, -3.0, 4},
       // Clockwise from straight above, boundary 4 reduces to -pi: +pi lies past it.
       {"cw from top, the start angle itself", kPi, +1, 3, kPi, 4},
+      {"cw from top, boundary 4 itself", kPi, +1, 3, -kPi, 3},
       {"ccw near seam, past the lap window", 3.1, -1, 3, -1.0, 3},
       {"undecided direction", 0.0, 0, 2, 1.0, 2},
   };
