@@ -1,0 +1,94 @@
+// quillaro-replay end to end: script errors, running out of script, shots,
+// the final picture and the text log. Escape held in the menu quits the game.
+#include <cairo.h>
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+
+#include "support/game_fixture.h"
+
+namespace {
+
+const char kQuit[] = "# quit from the menu\n100000 0 0 0 1\n";
+
+// Size and one pixel of a PNG; width -1 when it does not load.
+struct Png {
+  int width = -1, height = -1;
+  uint32_t corner = 0;
+};
+
+Png LoadPng(const std::string& file) {
+  Png png;
+  cairo_surface_t* s = cairo_image_surface_create_from_png(file.c_str());
+  if (cairo_surface_status(s) == CAIRO_STATUS_SUCCESS) {
+    png.width = cairo_image_surface_get_width(s);
+    png.height = cairo_image_surface_get_height(s);
+    cairo_surface_flush(s);
+    const auto* data = reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(s));
+    const int stride = cairo_image_surface_get_stride(s) / 4;
+    png.corner = data[(png.height - 1) * stride] & 0xffffff;
+  }
+  cairo_surface_destroy(s);
+  return png;
+}
+
+// The last line of standard output is "reads R flips F".
+bool EndsWithCounts(const std::string& out) {
+  if (out.empty() || out.back() != '\n') return false;
+  const size_t start = out.rfind('\n', out.size() - 2);
+  const std::string last = out.substr(start == std::string::npos ? 0 : start + 1);
+  long reads = -1, flips = -1;
+  char end = 0;
+  return std::sscanf(last.c_str(), "reads %ld flips %ld%c", &reads, &flips, &end) == 3 &&
+         end == '\n' && reads >= 0 && flips >= 0;
+}
+
+TEST(ReplayTool, MalformedScriptStopsBeforeTheGameStarts) {
+  const std::string dir = MakeScratchDir();
+  for (const char* line : {"1 2 3 0", "1 0 0 1 0 0", "one 0 0 0 0"}) {
+    const auto r = RunReplay(dir, std::string("# c\n\n") + line + "\n" + kQuit);
+    EXPECT_EQ(r.exitCode, 2) << line;
+    EXPECT_NE(r.err.find("line 3"), std::string::npos) << r.err;
+    EXPECT_EQ(r.out, "") << "the game ran";
+  }
+}
+
+TEST(ReplayTool, BadArgumentsExitWith2) {
+  const std::string dir = MakeScratchDir();
+  for (const auto& args : std::vector<std::vector<std::string>>{
+           {"--shot", "0:a.png"}, {"--shot", "a.png"}, {"--final"}, {"--bogus"}}) {
+    EXPECT_EQ(RunReplay(dir, kQuit, args).exitCode, 2) << args[0];
+  }
+}
+
+TEST(ReplayTool, RunningOutOfScriptExitsWith3) {
+  const std::string dir = MakeScratchDir();
+  const auto r = RunReplay(dir, "# nothing held\n2 300 300 0 0\n");
+  EXPECT_EQ(r.exitCode, 3);
+  EXPECT_NE(r.err.find("script ended at read 3"), std::string::npos) << r.err;
+  EXPECT_NE(r.out.find("reads 2 flips "), std::string::npos) << r.out;
+}
+
+TEST(ReplayTool, QuitsWithTheGamesCodeAndWritesShotsFinalAndTexts) {
+  const std::string dir = MakeScratchDir();
+  const auto r = RunReplay(dir, kQuit,
+                           {"--shot", "1:first.png", "--shot", "999999:never.png", "--final",
+                            "final.png", "--texts", "texts.txt"});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_TRUE(EndsWithCounts(r.out)) << r.out;
+
+  const Png first = LoadPng(dir + "/first.png");
+  EXPECT_EQ(first.width, 640);
+  EXPECT_EQ(first.height, 640);
+  const Png final = LoadPng(dir + "/final.png");
+  EXPECT_EQ(final.width, 640);
+  EXPECT_EQ(final.corner, 0x505050u);
+  EXPECT_EQ(LoadPng(dir + "/never.png").width, -1);
+
+  // The title is drawn before the first mouse read.
+  const std::string texts = ReadFileBytes(dir + "/texts.txt");
+  EXPECT_NE(texts.find("0 40 70 ffffff 72 クイプロジェクト\n"), std::string::npos) << texts;
+}
+
+}  // namespace
