@@ -240,8 +240,9 @@ TEST_F(RecordsGraphs, LegendsAndBand) {
   const std::vector<Want> minute = {{20, "得点易", kRed},    {120, "中", kGreen},
                                     {220, "難", kCyan},      {320, "回数易", kOrange},
                                     {420, "中", kYellow},    {520, "難", kMagenta}};
-  for (auto [view, legend] : {std::pair{DrawMeasurementGraph, measurement},
-                              std::pair{DrawMinuteGraph, minute}}) {
+  using View = void (*)();
+  for (auto [view, legend] : {std::pair<View, std::vector<Want>>{DrawMeasurementGraph, measurement},
+                              std::pair<View, std::vector<Want>>{DrawMinuteGraph, minute}}) {
     DrawBox(0, 0, 640, 640, 0x123456, TRUE);
     headless::ClearTexts();
     view();

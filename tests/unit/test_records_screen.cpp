@@ -141,8 +141,8 @@ TEST_F(RecordsScreen, HeldPressAndRimAreNoClicks) {
   EXPECT_EQ(LabelColours(1), (std::vector<unsigned>{kPink, kWhite, kWhite, kWhite, kWhite}));
   EXPECT_EQ(LabelColours(3), (std::vector<unsigned>{kPink, kGrey, kWhite, kWhite, kWhite}));
   EXPECT_EQ(LabelColours(5), (std::vector<unsigned>{kPink, kWhite, kWhite, kWhite, kWhite}));
-  // No view was drawn after entry: only labels.
-  EXPECT_EQ(headless::Texts().size(), 5u * 7u);
+  // No view was drawn after entry (its five legend texts): only labels.
+  EXPECT_EQ(headless::Texts().size(), 5u + 5u * 7u);
   EXPECT_EQ(game.recordsTab, 0);
   EXPECT_EQ(headless::Flips(), 6);
 }
