@@ -26,9 +26,6 @@ struct State {
   long waited = 0;
   std::vector<uint32_t> presented =
       std::vector<uint32_t>(static_cast<size_t>(platform::kScreenW) * platform::kScreenH, 0);
-  // The back screen as DxLib_End found it, which the core then releases.
-  bool ended = false;
-  std::vector<uint32_t> atEnd;
   std::vector<TextRecord> texts;
   std::vector<std::string> urls;
   ScriptEndHandler onScriptEnd = nullptr;
@@ -135,7 +132,6 @@ uint32_t PresentedPixel(int x, int y) {
 
 uint32_t BackPixel(int x, int y) {
   if (x < 0 || y < 0 || x >= platform::kScreenW || y >= platform::kScreenH) return 0;
-  if (S().ended) return S().atEnd[static_cast<size_t>(y) * platform::kScreenW + x] & 0xffffff;
   const uint32_t* pixels = platform::BackScreenPixels();
   return pixels[static_cast<size_t>(y) * (platform::BackScreenStride() / 4) + x] & 0xffffff;
 }
@@ -145,7 +141,6 @@ bool SavePresentedPng(const char* file) {
 }
 
 bool SaveBackScreenPng(const char* file) {
-  if (S().ended) return SavePng(S().atEnd.data(), platform::kScreenW * 4, file);
   return SavePng(platform::BackScreenPixels(), platform::BackScreenStride(), file);
 }
 
@@ -160,28 +155,16 @@ namespace platform {
 
 using headless::S;
 
-namespace {
-void CopyScreen(const uint32_t* pixels, int stride, std::vector<uint32_t>* to) {
-  to->resize(static_cast<size_t>(kScreenW) * kScreenH);
-  for (int y = 0; y < kScreenH; ++y) {
-    std::memcpy(to->data() + static_cast<size_t>(y) * kScreenW,
-                pixels + static_cast<size_t>(y) * (stride / 4), kScreenW * sizeof(uint32_t));
-  }
-}
-}  // namespace
+bool BackendInit(const Settings&) { return true; }
 
-bool BackendInit(const Settings&) {
-  S().ended = false;
-  return true;
-}
-
-void BackendEnd() {
-  CopyScreen(BackScreenPixels(), BackScreenStride(), &S().atEnd);
-  S().ended = true;
-}
+void BackendEnd() {}
 
 void BackendFlip(const uint32_t* pixels, int stride) {
-  CopyScreen(pixels, stride, &S().presented);
+  uint32_t* to = S().presented.data();
+  for (int y = 0; y < kScreenH; ++y) {
+    std::memcpy(to + static_cast<size_t>(y) * kScreenW,
+                pixels + static_cast<size_t>(y) * (stride / 4), kScreenW * sizeof(uint32_t));
+  }
   ++S().flips;
 }
 

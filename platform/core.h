@@ -8,7 +8,7 @@ namespace platform {
 
 // Creates the back screen (all 0) if it does not exist yet.
 void ScreenInit();
-// Releases the back screen; the next ScreenInit starts a fresh one.
+// Ends drawing: opaque again. The back screen keeps its last picture.
 void ScreenEnd();
 
 // The cairo context on the back screen, with the blend mode's alpha to use

@@ -151,10 +151,8 @@ void ScreenInit() {
 }
 
 void ScreenEnd() {
-  if (gContext) cairo_destroy(gContext);
-  if (gSurface) cairo_surface_destroy(gSurface);
-  gContext = nullptr;
-  gSurface = nullptr;
+  // The pixels stay: the replay tool saves the last picture after the game
+  // has ended the kit, and tests look at it.
   gBlendAlpha = 255;
 }
 

@@ -42,7 +42,8 @@ for run in $(seq "$runs"); do
   xpid=$!
   for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.05; done
   [ -s "$work/display" ] || { echo "measure-pacing: Xvfb did not start" >&2; exit 2; }
-  export DISPLAY=":$(cat "$work/display")"
+  DISPLAY=":$(cat "$work/display")"
+  export DISPLAY
 
   log="$work/flips-$run.log"
   : >"$log"

@@ -124,7 +124,7 @@ TEST_F(MenuFrameTest, CircleGrowsFor211FramesThenStays) {
 
 // ---- Whole runs through the replay tool ----------------------------------
 
-struct Run {
+struct ReplayRun {
   int exitCode;
   std::string out;
   std::string err;
@@ -133,10 +133,10 @@ struct Run {
   std::string openLine;
 };
 
-Run Replay(const std::string& script) {
+ReplayRun Replay(const std::string& script) {
   const std::string dir = MakeScratchDir();
   const ReplayResult r = RunReplay(dir, script, {"--texts", dir + "/texts.txt"});
-  Run run{r.exitCode, r.out, r.err, {}, 0, {}};
+  ReplayRun run{r.exitCode, r.out, r.err, {}, 0, {}};
   std::istringstream texts(ReadFileBytes(dir + "/texts.txt"));
   std::string line;
   while (std::getline(texts, line)) {
@@ -160,7 +160,7 @@ Run Replay(const std::string& script) {
   return run;
 }
 
-int CountTexts(const Run& run, const std::string& text) {
+int CountTexts(const ReplayRun& run, const std::string& text) {
   int n = 0;
   for (const auto& t : run.texts) n += t.text == text;
   return n;
@@ -199,7 +199,7 @@ TEST(MenuReplay, MenuRuns) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    const Run run = Replay(c.script);
+    const ReplayRun run = Replay(c.script);
     EXPECT_EQ(run.exitCode, 0) << run.err;
     EXPECT_NE(run.out.find(c.counts), std::string::npos) << run.out;
     EXPECT_EQ(run.opens, c.opens) << run.out;
@@ -208,7 +208,7 @@ TEST(MenuReplay, MenuRuns) {
 }
 
 TEST(MenuReplay, LinkTextIsDrawnEveryFrameAndOpensTheProductsPage) {
-  const Run run = Replay("1 100 630 0 0\n3 100 630 1 0\n1 100 630 0 1\n");
+  const ReplayRun run = Replay("1 100 630 0 0\n3 100 630 1 0\n1 100 630 0 1\n");
   std::vector<std::string> links;
   for (const auto& t : run.texts) {
     if (t.x == 5 && t.y == 620) {

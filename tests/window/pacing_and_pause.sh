@@ -1,6 +1,7 @@
 # The flips keep 60 a second; the game stands still while its window is
 # hidden or has lost the focus it had, and runs on when it is back; SIGTERM
 # ends it.
+# shellcheck source=common.bash
 source "$(dirname "$0")/common.bash"
 
 start_xvfb

@@ -1,5 +1,6 @@
 # The game opens its window (caption, 640 x 640, fixed size, icon), ignores
 # the close request, and exits with 0 on Escape in the menu.
+# shellcheck source=common.bash
 source "$(dirname "$0")/common.bash"
 
 start_xvfb
@@ -8,8 +9,10 @@ find_window
 [ "${WIDTH}x${HEIGHT}" = 640x640 ] || fail "client area is ${WIDTH}x${HEIGHT}, not 640x640"
 
 hints=$(xprop -id "$wid" WM_NORMAL_HINTS)
-grep -q "minimum size: 640 by 640" <<<"$hints" && grep -q "maximum size: 640 by 640" <<<"$hints" ||
+if ! grep -q "minimum size: 640 by 640" <<<"$hints" ||
+   ! grep -q "maximum size: 640 by 640" <<<"$hints"; then
   fail "the window is resizable: $hints"
+fi
 xprop -id "$wid" _NET_WM_ICON | grep -q "Icon (16 x 16)" || fail "no 16 x 16 window icon"
 
 # The close box does nothing: the window stays and the game runs on.
