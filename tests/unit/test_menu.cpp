@@ -189,13 +189,15 @@ TEST(MenuReplay, MenuRuns) {
        "reads 5 flips 110", 1, 1},
       {"a click on the link with Escape held opens; Escape quits on the next frame",
        "1 100 630 0 1\n2 100 630 1 1\n", "reads 3 flips 108", 1, 1},
-      // The two below go through a mode and back, so they count the stand-in
-      // modes that return at once: 53 frames more for each wipe.
-      {"a click on a mode button with Escape held starts the mode (frame shown: 計測);"
+      // The two below go to the records screen and back with its "戻る" at
+      // (540, 590): 53 frames for each wipe and one for the records frame.
+      {"a click on a mode button with Escape held starts the mode (frame shown: 記録);"
        " Escape still held quits after the next menu's first frame",
-       "1 230 230 0 1\n1 560 560 1 1\n2 0 0 0 1\n", "reads 4 flips 214", 0, 2},
-      {"a press held on from a mode's click is no click in the next menu",
-       "1 230 230 0 0\n3 230 230 1 0\n1 230 230 0 1\n", "reads 5 flips 215", 0, 2},
+       "1 410 410 0 1\n1 560 560 1 1\n1 540 590 0 1\n1 540 590 1 1\n2 0 0 0 1\n",
+       "reads 6 flips 215", 0, 2},
+      {"a press held on from a mode's click is no click in the next menu, even over 終了",
+       "1 410 410 0 0\n1 410 410 1 0\n1 540 590 0 0\n3 540 590 1 0\n1 540 590 0 1\n",
+       "reads 7 flips 216", 0, 2},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
