@@ -137,19 +137,9 @@ ReplayRun Replay(const std::string& script) {
   const std::string dir = MakeScratchDir();
   const ReplayResult r = RunReplay(dir, script, {"--texts", dir + "/texts.txt"});
   ReplayRun run{r.exitCode, r.out, r.err, {}, 0, {}};
-  std::istringstream texts(ReadFileBytes(dir + "/texts.txt"));
-  std::string line;
-  while (std::getline(texts, line)) {
-    std::istringstream fields(line);
-    headless::TextRecord t;
-    std::string color;
-    fields >> t.read >> t.x >> t.y >> color >> t.size;
-    t.color = static_cast<unsigned int>(std::stoul(color, nullptr, 16));
-    std::getline(fields, t.text);
-    if (!t.text.empty() && t.text[0] == ' ') t.text.erase(0, 1);
-    run.texts.push_back(t);
-  }
+  run.texts = ParseTextsLog(ReadFileBytes(dir + "/texts.txt"));
   std::istringstream out(r.out);
+  std::string line;
   while (std::getline(out, line)) {
     if (line.rfind("open ", 0) == 0) {
       ++run.opens;

@@ -218,31 +218,7 @@ std::string AfterRun(std::string b, int level, int32_t total, int32_t count) {
 
 // ---- the replay ----
 
-struct TextLine {
-  long read;
-  int x;
-  int y;
-  unsigned color;
-  int size;
-  std::string text;
-};
-
-std::vector<TextLine> ReadTexts(const std::string& path) {
-  std::vector<TextLine> texts;
-  std::ifstream in(path);
-  std::string line;
-  while (std::getline(in, line)) {
-    std::istringstream fields(line);
-    TextLine t;
-    std::string color;
-    fields >> t.read >> t.x >> t.y >> color >> t.size;
-    t.color = static_cast<unsigned>(std::stoul(color, nullptr, 16));
-    fields.get();
-    std::getline(fields, t.text);
-    texts.push_back(t);
-  }
-  return texts;
-}
+using TextLine = headless::TextRecord;
 
 struct Picture {
   std::vector<uint32_t> pixels;
@@ -285,7 +261,7 @@ Replayed Replay(const std::string& script, const std::string& seed,
     args.push_back(shot);
   }
   r.result = RunReplay(r.dir, script, args);
-  r.texts = ReadTexts(r.dir + "/texts.txt");
+  r.texts = ParseTextsLog(ReadFileBytes(r.dir + "/texts.txt"));
   r.save = ReadFileBytes(r.dir + "/data.sv");
   return r;
 }
