@@ -75,3 +75,19 @@ ReplayResult RunReplay(const std::string& dir, const std::string& script,
   result.err = ReadFileBytes(errPath);
   return result;
 }
+
+std::vector<headless::TextRecord> ParseTextsLog(const std::string& log) {
+  std::vector<headless::TextRecord> texts;
+  std::istringstream in(log);
+  std::string line;
+  while (std::getline(in, line)) {
+    headless::TextRecord t;
+    int used = 0;
+    if (std::sscanf(line.c_str(), "%ld %d %d %x %d %n", &t.read, &t.x, &t.y, &t.color, &t.size,
+                    &used) < 5)
+      continue;
+    t.text = line.substr(static_cast<size_t>(used));
+    texts.push_back(t);
+  }
+  return texts;
+}

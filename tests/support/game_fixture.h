@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/headless.h"
+
 // Initialises the headless platform once per process, selects the back
 // screen and creates the game's fonts, as start-up does.
 void StartHeadlessGame();
@@ -22,6 +24,9 @@ struct ReplayResult {
 // Runs the replay tool in `dir` with the script text and extra arguments.
 ReplayResult RunReplay(const std::string& dir, const std::string& script,
                        const std::vector<std::string>& args = {});
+
+// Parses the replay tool's --texts output: lines "K X Y RRGGBB SIZE TEXT".
+std::vector<headless::TextRecord> ParseTextsLog(const std::string& log);
 
 // Whole-file helpers.
 std::string ReadFileBytes(const std::string& path);

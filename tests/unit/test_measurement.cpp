@@ -245,29 +245,7 @@ void ExpectRow(const SaveFile& f, int row, const Expected& e) {
 
 // ---- --texts output -----------------------------------------------------------------
 
-struct Text {
-  long read;
-  int x, y;
-  unsigned int color;
-  int size;
-  std::string text;
-};
-
-std::vector<Text> ParseTexts(const std::string& file) {
-  std::vector<Text> out;
-  std::istringstream in(file);
-  std::string line;
-  while (std::getline(in, line)) {
-    Text t{};
-    int used = 0;
-    if (std::sscanf(line.c_str(), "%ld %d %d %x %d %n", &t.read, &t.x, &t.y, &t.color, &t.size,
-                    &used) < 5)
-      continue;
-    t.text = line.substr(used);
-    out.push_back(t);
-  }
-  return out;
-}
+using Text = headless::TextRecord;
 
 // The white pass of the result texts, from the given title on: title and lines.
 std::vector<std::string> WhiteResult(const std::vector<Text>& texts, size_t from) {
@@ -328,7 +306,7 @@ ReplayRun Replay(const Script& script) {
   ReplayRun run;
   run.replay = RunReplay(dir, script.text.str(), {"--texts", dir + "/texts.txt"});
   run.save.bytes = ReadFileBytes(dir + "/data.sv");
-  run.texts = ParseTexts(ReadFileBytes(dir + "/texts.txt"));
+  run.texts = ParseTextsLog(ReadFileBytes(dir + "/texts.txt"));
   return run;
 }
 

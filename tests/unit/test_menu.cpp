@@ -137,19 +137,9 @@ ReplayRun Replay(const std::string& script) {
   const std::string dir = MakeScratchDir();
   const ReplayResult r = RunReplay(dir, script, {"--texts", dir + "/texts.txt"});
   ReplayRun run{r.exitCode, r.out, r.err, {}, 0, {}};
-  std::istringstream texts(ReadFileBytes(dir + "/texts.txt"));
-  std::string line;
-  while (std::getline(texts, line)) {
-    std::istringstream fields(line);
-    headless::TextRecord t;
-    std::string color;
-    fields >> t.read >> t.x >> t.y >> color >> t.size;
-    t.color = static_cast<unsigned int>(std::stoul(color, nullptr, 16));
-    std::getline(fields, t.text);
-    if (!t.text.empty() && t.text[0] == ' ') t.text.erase(0, 1);
-    run.texts.push_back(t);
-  }
+  run.texts = ParseTextsLog(ReadFileBytes(dir + "/texts.txt"));
   std::istringstream out(r.out);
+  std::string line;
   while (std::getline(out, line)) {
     if (line.rfind("open ", 0) == 0) {
       ++run.opens;
@@ -189,13 +179,15 @@ TEST(MenuReplay, MenuRuns) {
        "reads 5 flips 110", 1, 1},
       {"a click on the link with Escape held opens; Escape quits on the next frame",
        "1 100 630 0 1\n2 100 630 1 1\n", "reads 3 flips 108", 1, 1},
-      // The two below go through a mode and back, so they count the stand-in
-      // modes that return at once: 53 frames more for each wipe.
-      {"a click on a mode button with Escape held starts the mode (frame shown: 計測);"
+      // The two below go to the records screen and back with its "戻る" at
+      // (540, 590): 53 frames for each wipe and one for the records frame.
+      {"a click on a mode button with Escape held starts the mode (frame shown: 記録);"
        " Escape still held quits after the next menu's first frame",
-       "1 230 230 0 1\n1 560 560 1 1\n2 0 0 0 1\n", "reads 4 flips 214", 0, 2},
-      {"a press held on from a mode's click is no click in the next menu",
-       "1 230 230 0 0\n3 230 230 1 0\n1 230 230 0 1\n", "reads 5 flips 215", 0, 2},
+       "1 410 410 0 1\n1 560 560 1 1\n1 540 590 0 1\n1 540 590 1 1\n2 0 0 0 1\n",
+       "reads 6 flips 215", 0, 2},
+      {"a press held on from a mode's click is no click in the next menu, even over 終了",
+       "1 410 410 0 0\n1 410 410 1 0\n1 540 590 0 0\n3 540 590 1 0\n1 540 590 0 1\n",
+       "reads 7 flips 216", 0, 2},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

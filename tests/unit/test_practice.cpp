@@ -111,30 +111,7 @@ class Script {
   long reads_ = 0;
 };
 
-struct TextLine {
-  long read;
-  int x;
-  int y;
-  unsigned color;
-  int size;
-  std::string text;
-};
-
-std::vector<TextLine> ParseTexts(const std::string& log) {
-  std::vector<TextLine> lines;
-  std::istringstream in(log);
-  std::string row;
-  while (std::getline(in, row)) {
-    TextLine t{};
-    char text[512] = {};
-    if (std::sscanf(row.c_str(), "%ld %d %d %x %d %511[^\n]", &t.read, &t.x, &t.y, &t.color,
-                    &t.size, text) >= 5) {
-      t.text = text;
-      lines.push_back(t);
-    }
-  }
-  return lines;
-}
+using TextLine = headless::TextRecord;
 
 struct GameRun {
   ReplayResult result;
@@ -150,7 +127,7 @@ GameRun Replay(const Script& script, const std::string& dir = MakeScratchDir(),
   args.push_back("--texts");
   args.push_back(textsFile);
   run.result = RunReplay(dir, script.text(), args);
-  run.texts = ParseTexts(ReadFileBytes(textsFile));
+  run.texts = ParseTextsLog(ReadFileBytes(textsFile));
   return run;
 }
 
