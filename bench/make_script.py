@@ -72,8 +72,12 @@ def tour():
     click(540, 590, before=4)                # 戻る
     click(410, 230, before=20)               # １分
     click(320, 540, before=3)                # 次へ
-    click(320, 400, before=3)                # a level
+    click(520, 320, before=3)                # 難
     click(320, 540, before=3)                # 開始
+    circle(60, 0.2, 50.3)                    # two strokes through the ring
+    circle(120, 1.0, 70.6, 2, 3, True)
+    line(3700, 20, 20, 0)                    # the minute runs out
+    click(320, 540)                          # 戻る
 
 
 def main():
