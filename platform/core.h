@@ -4,6 +4,9 @@
 
 #include <cairo.h>
 
+#include <cstdint>
+#include <string>
+
 namespace platform {
 
 // Creates the back screen (all 0) if it does not exist yet.
@@ -25,9 +28,50 @@ void MarkDrawnExtent(double x1, double y1, double x2, double y2);
 // Called by ScreenFlip once the back end has presented.
 void ForgetDrawn();
 
+// ---- Repeated frames (repeat.cpp) ----
+
+// One drawing call with its arguments, as a frame's calls are kept.
+struct DrawCall {
+  enum class Kind : uint8_t { kBox, kCircle, kCircleAA, kLineAA, kText, kBlend };
+  Kind kind = Kind::kBox;
+  uint32_t color = 0;
+  int32_t n[5] = {};  // the integer arguments, in order
+  float f[5] = {};    // the floating-point arguments, in order
+  std::string text;   // a text as drawn, after formatting
+  bool operator==(const DrawCall& o) const;  // floats bit for bit
+};
+// Every drawing call asks first. true: hold it back (it repeats the last
+// frame, which changed nothing); false: draw it now.
+bool HoldBack(DrawCall&& call);
+// Draws the calls held back so far: before anything reads the back screen.
+void DrawHeldBack();
+// Draws a kept call (without asking HoldBack again); screen.cpp and text.cpp.
+void Perform(const DrawCall& call);
+// ScreenFlip, before presenting: true when the frame repeated the last one
+// to its end (nothing was drawn, and the picture is as it was).
+bool EndFrame();
+// ScreenFlip, after presenting.
+void StartFrame(bool repeated);
+// What the present found, reported by UpdatePresentedCopy.
+enum class FlipOutcome { kUnknown, kUnchanged, kChanged };
+void NoteFlipOutcome(FlipOutcome outcome);
+// Draws what is held back and starts afresh (the kit ends, or is tested).
+void ForgetFrames();
+// On by default; off, every call is drawn at once, for comparing the two.
+void SetFrameRepeatEnabled(bool on);
+// The blend mode's alpha now (255: opaque).
+int CurrentBlend();
+
 // Anti-aliased circles drawn again reuse their first rasterisation (on by
 // default); off, every circle is rasterised afresh, for comparing the two.
 void SetCircleCacheEnabled(bool on);
+
+// The back screen's pixels as they are, calls held back or not (ScreenFlip
+// of a repeated frame).
+const uint32_t* ScreenPixels();
+
+// Draws a text now: DrawStringToHandle less the text log and the holding back.
+int DrawTextNow(int x, int y, const char* text, unsigned int color, int handle);
 
 // Loads the project's fonts.conf beside the executable (once).
 void TextInit();

@@ -67,6 +67,7 @@ int DxLib_Init() {
   if (gInitialised) return 0;
   TextInit();
   ScreenInit();
+  ForgetFrames();
   if (!BackendInit(CurrentSettings())) {
     TextEnd();
     ScreenEnd();
@@ -78,6 +79,7 @@ int DxLib_Init() {
 
 int DxLib_End() {
   if (!gInitialised) return 0;
+  ForgetFrames();
   BackendEnd();
   TextEnd();
   ScreenEnd();
@@ -88,8 +90,10 @@ int DxLib_End() {
 int SetDrawScreen(int) { return 0; }  // the back screen is the only drawing target
 
 int ScreenFlip() {
-  BackendFlip(BackScreenPixels(), BackScreenStride());
+  const bool repeated = EndFrame();
+  BackendFlip(ScreenPixels(), BackScreenStride());
   ForgetDrawn();
+  StartFrame(repeated);
   return 0;
 }
 

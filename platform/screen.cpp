@@ -398,7 +398,11 @@ ScreenRect UpdatePresentedCopy(uint32_t* to, int toStride) {
     top = std::min(top, y);
     bottom = y;
   }
-  if (right < left) return {};
+  if (right < left) {
+    NoteFlipOutcome(FlipOutcome::kUnchanged);
+    return {};
+  }
+  NoteFlipOutcome(FlipOutcome::kChanged);
   return ScreenRect{left, top, right - left + 1, bottom - top + 1};
 }
 
@@ -436,6 +440,11 @@ void CheckContext() {
 }
 
 const uint32_t* BackScreenPixels() {
+  DrawHeldBack();
+  return ScreenPixels();
+}
+
+const uint32_t* ScreenPixels() {
   ScreenInit();
   return MutablePixels();
 }
@@ -447,20 +456,20 @@ int BackScreenStride() {
 
 }  // namespace platform
 
-using namespace platform;
+namespace platform {
+namespace {
 
-int SetDrawBlendMode(int blendMode, int param) {
+void DoSetDrawBlendMode(int blendMode, int param) {
   if (blendMode == DX_BLENDMODE_ALPHA) {
     gBlendAlpha = std::clamp(param, 0, 255);
   } else {
     gBlendAlpha = 255;
   }
-  return 0;
 }
 
-int DrawBox(int x1, int y1, int x2, int y2, unsigned int color, int fill) {
+void DoDrawBox(int x1, int y1, int x2, int y2, unsigned int color, int fill) {
   ScreenInit();
-  if (x1 >= x2 || y1 >= y2) return 0;
+  if (x1 >= x2 || y1 >= y2) return;
   color &= 0xffffff;
   const SpanWriter out(MutablePixels(), Stride(), color);
   const long long left = x1, top = y1, right = x2 - 1LL, bottom = y2 - 1LL;
@@ -480,12 +489,12 @@ int DrawBox(int x1, int y1, int x2, int y2, unsigned int color, int fill) {
     }
   }
   cairo_surface_mark_dirty(gSurface);
-  return 0;
+  return;
 }
 
-int DrawCircle(int x, int y, int r, unsigned int color, int fill, int lineThickness) {
+void DoDrawCircle(int x, int y, int r, unsigned int color, int fill, int lineThickness) {
   ScreenInit();
-  if (r < 0) return 0;
+  if (r < 0) return;
   color &= 0xffffff;
   const SpanWriter out(MutablePixels(), Stride(), color);
   const long long cx = x, cy = y, rr = static_cast<long long>(r) * r;
@@ -507,15 +516,15 @@ int DrawCircle(int x, int y, int r, unsigned int color, int fill, int lineThickn
     }
   }
   cairo_surface_mark_dirty(gSurface);
-  return 0;
+  return;
 }
 
-int DrawCircleAA(float x, float y, float r, int posnum, unsigned int color, int fill,
-                 float lineThickness) {
+void DoDrawCircleAA(float x, float y, float r, int posnum, unsigned int color, int fill,
+                    float lineThickness) {
   ScreenInit();
-  if (!Finite(x) || !Finite(y) || !Finite(r) || r < 0.0f) return 0;
-  if (std::fabs(x) > kFar || std::fabs(y) > kFar || r > kFar) return 0;
-  if (!fill && (!Finite(lineThickness) || lineThickness <= 0.0f)) return 0;
+  if (!Finite(x) || !Finite(y) || !Finite(r) || r < 0.0f) return;
+  if (std::fabs(x) > kFar || std::fabs(y) > kFar || r > kFar) return;
+  if (!fill && (!Finite(lineThickness) || lineThickness <= 0.0f)) return;
   const CircleShape shape{x, y, r, std::clamp(posnum, 3, 256), fill != 0,
                           fill ? 0.0f : lineThickness};
   const double reach = Reach(shape);
@@ -529,19 +538,19 @@ int DrawCircleAA(float x, float y, float r, int posnum, unsigned int color, int 
   }
   cairo_restore(cr);
   CheckContext();
-  return 0;
+  return;
 }
 
-int DrawLineAA(float x1, float y1, float x2, float y2, unsigned int color, float thickness) {
+void DoDrawLineAA(float x1, float y1, float x2, float y2, unsigned int color, float thickness) {
   ScreenInit();
-  if (!Finite(x1) || !Finite(y1) || !Finite(x2) || !Finite(y2)) return 0;
-  if (!Finite(thickness) || thickness <= 0.0f) return 0;
+  if (!Finite(x1) || !Finite(y1) || !Finite(x2) || !Finite(y2)) return;
+  if (!Finite(thickness) || thickness <= 0.0f) return;
   const double width = std::min<double>(thickness, 2.0 * kScreenW);
   double ax = x1, ay = y1, bx = x2, by = y2;
   // Clip to a margin wider than any line, so the visible part is unchanged
   // and cairo never sees far coordinates.
   const double margin = width + 2.0;
-  if (!ClipSegment(ax, ay, bx, by, -margin, kScreenW + margin)) return 0;
+  if (!ClipSegment(ax, ay, bx, by, -margin, kScreenW + margin)) return;
   MarkDrawnExtent(std::min(ax, bx) - margin, std::min(ay, by) - margin,
                   std::max(ax, bx) + margin, std::max(ay, by) + margin);
   cairo_t* cr = gContext;
@@ -555,5 +564,95 @@ int DrawLineAA(float x1, float y1, float x2, float y2, unsigned int color, float
   cairo_stroke(cr);
   cairo_restore(cr);
   CheckContext();
+  return;
+}
+
+}  // namespace
+
+void Perform(const DrawCall& c) {
+  switch (c.kind) {
+    case DrawCall::Kind::kBlend: DoSetDrawBlendMode(c.n[0], c.n[1]); break;
+    case DrawCall::Kind::kBox: DoDrawBox(c.n[0], c.n[1], c.n[2], c.n[3], c.color, c.n[4]); break;
+    case DrawCall::Kind::kCircle:
+      DoDrawCircle(c.n[0], c.n[1], c.n[2], c.color, c.n[3], c.n[4]);
+      break;
+    case DrawCall::Kind::kCircleAA:
+      DoDrawCircleAA(c.f[0], c.f[1], c.f[2], c.n[0], c.color, c.n[1], c.f[3]);
+      break;
+    case DrawCall::Kind::kLineAA:
+      DoDrawLineAA(c.f[0], c.f[1], c.f[2], c.f[3], c.color, c.f[4]);
+      break;
+    case DrawCall::Kind::kText:
+      DrawTextNow(c.n[0], c.n[1], c.text.c_str(), c.color, c.n[2]);
+      break;
+  }
+}
+
+int CurrentBlend() { return gBlendAlpha; }
+
+}  // namespace platform
+
+using namespace platform;
+
+int SetDrawBlendMode(int blendMode, int param) {
+  DrawCall c;
+  c.kind = DrawCall::Kind::kBlend;
+  c.n[0] = blendMode;
+  c.n[1] = param;
+  if (!HoldBack(std::move(c))) DoSetDrawBlendMode(blendMode, param);
+  return 0;
+}
+
+int DrawBox(int x1, int y1, int x2, int y2, unsigned int color, int fill) {
+  DrawCall c;
+  c.kind = DrawCall::Kind::kBox;
+  c.color = color;
+  c.n[0] = x1;
+  c.n[1] = y1;
+  c.n[2] = x2;
+  c.n[3] = y2;
+  c.n[4] = fill;
+  if (!HoldBack(std::move(c))) DoDrawBox(x1, y1, x2, y2, color, fill);
+  return 0;
+}
+
+int DrawCircle(int x, int y, int r, unsigned int color, int fill, int lineThickness) {
+  DrawCall c;
+  c.kind = DrawCall::Kind::kCircle;
+  c.color = color;
+  c.n[0] = x;
+  c.n[1] = y;
+  c.n[2] = r;
+  c.n[3] = fill;
+  c.n[4] = lineThickness;
+  if (!HoldBack(std::move(c))) DoDrawCircle(x, y, r, color, fill, lineThickness);
+  return 0;
+}
+
+int DrawCircleAA(float x, float y, float r, int posnum, unsigned int color, int fill,
+                 float lineThickness) {
+  DrawCall c;
+  c.kind = DrawCall::Kind::kCircleAA;
+  c.color = color;
+  c.f[0] = x;
+  c.f[1] = y;
+  c.f[2] = r;
+  c.f[3] = lineThickness;
+  c.n[0] = posnum;
+  c.n[1] = fill;
+  if (!HoldBack(std::move(c))) DoDrawCircleAA(x, y, r, posnum, color, fill, lineThickness);
+  return 0;
+}
+
+int DrawLineAA(float x1, float y1, float x2, float y2, unsigned int color, float thickness) {
+  DrawCall c;
+  c.kind = DrawCall::Kind::kLineAA;
+  c.color = color;
+  c.f[0] = x1;
+  c.f[1] = y1;
+  c.f[2] = x2;
+  c.f[3] = y2;
+  c.f[4] = thickness;
+  if (!HoldBack(std::move(c))) DoDrawLineAA(x1, y1, x2, y2, color, thickness);
   return 0;
 }

@@ -124,6 +124,23 @@ int DrawText(int x, int y, const char* text, unsigned int color, int handle) {
   Font* font = Lookup(handle);
   if (!font || !text) return -1;
   color &= 0xffffff;
+  DrawCall c;
+  c.kind = DrawCall::Kind::kText;
+  c.color = color;
+  c.n[0] = x;
+  c.n[1] = y;
+  c.n[2] = handle;
+  c.text = text;
+  if (!HoldBack(std::move(c))) DrawTextNow(x, y, text, color, handle);
+  BackendTextDrawn(x, y, color, font->size, text);
+  return 0;
+}
+
+}  // namespace
+
+int DrawTextNow(int x, int y, const char* text, unsigned int color, int handle) {
+  Font* font = Lookup(handle);
+  if (!font || !text) return -1;
   const CachedLayout& entry = LayoutFor(font, text);
   const long long left = x, top = static_cast<long long>(y) + font->yOffset;
   MarkDrawn(left + entry.left, top + entry.top, left + entry.right, top + entry.bottom);
@@ -135,11 +152,8 @@ int DrawText(int x, int y, const char* text, unsigned int color, int handle) {
   pango_cairo_show_layout(cr, entry.layout);
   cairo_restore(cr);
   CheckContext();
-  BackendTextDrawn(x, y, color, font->size, text);
   return 0;
 }
-
-}  // namespace
 
 void TextInit() {
   LoadFontsConf();
