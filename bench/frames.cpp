@@ -65,13 +65,23 @@ void PlainCopy(benchmark::State& state) {
 }
 BENCHMARK(PlainCopy);
 
-// What every ScreenFlip costs on this back end: the back screen copied out.
+// What presenting costs on this back end: the back screen compared with the
+// picture presented last, and copied where it changed. "changed": the whole
+// screen repainted in another colour; "same": repainted in the same colour.
 void BackScreenCopy(benchmark::State& state) {
   StartGame();
-  ClearScreen();
-  for (auto _ : state) ScreenFlip();
+  const bool changes = state.range(0) != 0;
+  unsigned int shade = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    if (changes) shade ^= 0x010101;
+    DrawBox(0, 0, 640, 640, kGrey ^ shade, TRUE);
+    state.ResumeTiming();
+    ScreenFlip();
+  }
 }
-BENCHMARK(BackScreenCopy);
+BENCHMARK(BackScreenCopy)->Name("BackScreenCopy/changed")->Arg(1);
+BENCHMARK(BackScreenCopy)->Name("BackScreenCopy/same")->Arg(0);
 
 // ---- Menu ---------------------------------------------------------------------------
 
@@ -90,6 +100,24 @@ void MenuFrameIdle(benchmark::State& state) {
   }
 }
 BENCHMARK(MenuFrameIdle)->Name("MenuFrame/idle")->Args({20, 20});
+
+// The idle menu frame presented as well, as the game runs it: from the third
+// frame on it repeats a frame that changed nothing, and is not drawn again.
+void MenuFramePresented(benchmark::State& state) {
+  StartGame();
+  ClearScreen();
+  DrawStringToHandle(40, 70, "クイプロジェクト", kWhite, game.font72, 0, FALSE);
+  game.menuAngle = 7.0;
+  PointerAt(20, 20);
+  UpdateMouse();
+  for (auto _ : state) {
+    TrimTextLog();
+    DrawMenuFrame();
+    ScreenFlip();
+    UpdateMouse();
+  }
+}
+BENCHMARK(MenuFramePresented)->Name("MenuFrame/idle_presented");
 BENCHMARK(MenuFrameIdle)->Name("MenuFrame/hovered")->Args({230, 230});
 
 // While the circle grows: one more segment every frame.
@@ -244,12 +272,15 @@ BENCHMARK(RecordsTabsFrame)->Name("ChoiceFrame/records_tabs");
 // ---- The result screen ----------------------------------------------------------------
 
 // The stroke's nearest and farthest circles and the target, before the pause.
+// Every stroke's circles differ, so these are rasterised afresh each time.
 void ResultCirclesFrame(benchmark::State& state) {
   StartGame();
   ClearScreen();
+  long n = 0;
   for (auto _ : state) {
-    DrawCircleAA(320.0f, 320.0f, 166.0f, 100, kColorNearFar, FALSE, 1.0f);
-    DrawCircleAA(320.0f, 320.0f, 193.0f, 100, kColorNearFar, FALSE, 1.0f);
+    const float wobble = static_cast<float>(n++ % 4096) / 256.0f;
+    DrawCircleAA(320.0f, 320.0f, 166.0f + wobble, 100, kColorNearFar, FALSE, 1.0f);
+    DrawCircleAA(320.0f, 320.0f, 193.0f + wobble, 100, kColorNearFar, FALSE, 1.0f);
     DrawCircleAA(320.0f, 320.0f, 180.0f, 100, kColorTarget, FALSE, 1.0f);
   }
 }
@@ -316,6 +347,18 @@ void FillRecord() {
     r.minuteRuns[level] = 15 + level;
   }
 }
+
+// The very first drawing of a view builds the layouts of all its texts; that
+// happens once in a run (timed once, as the first thing the program draws).
+void RecordsViewFirst(benchmark::State& state, void (*view)()) {
+  StartGame();
+  FillRecord();
+  for (auto _ : state) view();
+}
+BENCHMARK_CAPTURE(RecordsViewFirst, measurement_table, DrawMeasurementTable)
+    ->Name("RecordsView/measurement_table/first")->Iterations(1);
+BENCHMARK_CAPTURE(RecordsViewFirst, minute_table, DrawMinuteTable)
+    ->Name("RecordsView/minute_table/first")->Iterations(1);
 
 void RecordsView(benchmark::State& state, void (*view)()) {
   StartGame();
