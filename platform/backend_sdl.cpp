@@ -235,6 +235,10 @@ bool BackendInit(const Settings& settings) {
   // Only a desktop's window will do: without a display SDL would otherwise
   // fall back to its invisible offscreen driver. SDL_VIDEODRIVER still wins.
   SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11,wayland");
+  // The game reads no text, only Escape and the mouse; X's input method would
+  // otherwise parse the locale's whole compose table (thousands of lines) at
+  // start-up. A compose file of the player's own choosing is left alone.
+  setenv("XCOMPOSEFILE", "/dev/null", 0);
   if (SDL_Init(SDL_INIT_VIDEO) != 0) {
     std::fprintf(stderr, "quillaro: no window: %s\n", SDL_GetError());
     return false;

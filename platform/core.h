@@ -77,5 +77,8 @@ int DrawTextNow(int x, int y, const char* text, unsigned int color, int handle);
 void TextInit();
 // Releases every font handle and its cached layouts.
 void TextEnd();
+// Measures one font handle not yet measured, if any (ScreenFlip, after
+// presenting: the frame's slack).
+void MeasureOneFont();
 
 }  // namespace platform

@@ -94,6 +94,7 @@ int ScreenFlip() {
   BackendFlip(ScreenPixels(), BackScreenStride());
   ForgetDrawn();
   StartFrame(repeated);
+  MeasureOneFont();
   return 0;
 }
 

@@ -36,6 +36,7 @@ struct Font {
   PangoFontDescription* description = nullptr;
   int size = 0;
   int yOffset = 0;  // from the requested top-left to the layout's top
+  bool measured = false;  // yOffset is known (found when first needed)
   // One layout per text: building a layout costs several times drawing it.
   std::unordered_map<std::string, CachedLayout> layouts;
 };
@@ -103,6 +104,15 @@ Font* Lookup(int handle) {
   return gFonts[static_cast<size_t>(index)];
 }
 
+// Loading a face and measuring it takes milliseconds per font; start-up
+// leaves it to the first text drawn in the font or to the slack after one of
+// the first presents, whichever comes first.
+void Measure(Font* font) {
+  if (font->measured) return;
+  font->measured = true;
+  font->yOffset = CellOffset(font->description, font->size);
+}
+
 const CachedLayout& LayoutFor(Font* font, const char* text) {
   auto found = font->layouts.find(text);
   if (found != font->layouts.end()) return found->second;
@@ -141,6 +151,7 @@ int DrawText(int x, int y, const char* text, unsigned int color, int handle) {
 int DrawTextNow(int x, int y, const char* text, unsigned int color, int handle) {
   Font* font = Lookup(handle);
   if (!font || !text) return -1;
+  Measure(font);
   const CachedLayout& entry = LayoutFor(font, text);
   const long long left = x, top = static_cast<long long>(y) + font->yOffset;
   MarkDrawn(left + entry.left, top + entry.top, left + entry.right, top + entry.bottom);
@@ -153,6 +164,15 @@ int DrawTextNow(int x, int y, const char* text, unsigned int color, int handle) 
   cairo_restore(cr);
   CheckContext();
   return 0;
+}
+
+void MeasureOneFont() {
+  for (Font* font : gFonts) {
+    if (font && !font->measured) {
+      Measure(font);
+      return;
+    }
+  }
 }
 
 void TextInit() {
@@ -200,7 +220,6 @@ int CreateFontToHandle(const char* fontName, int size, int thick, int, int, int,
                                       static_cast<PangoWeight>(std::clamp(thick * 100, 100, 1000)));
   }
   if (italic) pango_font_description_set_style(font->description, PANGO_STYLE_ITALIC);
-  font->yOffset = CellOffset(font->description, size);
   gFonts.push_back(font);
   return static_cast<int>(gFonts.size()) - 1 + kFirstHandle;
 }

@@ -16,7 +16,7 @@ quick=0
 if [ "${1:-}" = "--quick" ]; then quick=1; shift; fi
 here=$(cd "$(dirname "$0")/.." && pwd)
 build=$(realpath "${1:-$here/build}")
-for p in quillaro quillaro-replay quillaro-bench-frames quillaro-bench-present; do
+for p in quillaro quillaro-replay quillaro-bench-frames quillaro-bench-present quillaro-bench-launch; do
   [ -x "$build/$p" ] || { echo "bench: no $build/$p (configure with Google Benchmark installed)" >&2; exit 2; }
 done
 for c in Xvfb python3; do
@@ -72,10 +72,7 @@ echo "bench: presenting in the window..." >&2
 # clock just before it becomes the game; the game logs its first flip.
 startup_ms() {
   : >"$work/flips.log"
-  (cd "$work" && exec python3 -c '
-import os, sys, time
-print("%.6f" % time.monotonic(), flush=True)
-os.execv(sys.argv[1], [sys.argv[1]])' "$build/quillaro" >"$work/launch" 2>/dev/null) &
+  (cd "$work" && exec "$build/quillaro-bench-launch" "$build/quillaro" >"$work/launch" 2>/dev/null) &
   gpid=$!
   for _ in $(seq 200); do [ -s "$work/flips.log" ] && break; sleep 0.02; done
   kill "$gpid" 2>/dev/null; wait "$gpid" 2>/dev/null || true; gpid=""
