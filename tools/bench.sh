@@ -128,7 +128,7 @@ pacing="-"
 if [ "$quick" -eq 0 ]; then
   echo "bench: pacing (about 70 s)..." >&2
   pacing=$(bash "$here/tools/measure-pacing.sh" -n 1 "$build/quillaro" 2>/dev/null |
-           awk '/^run 1:/ { print $5 }')
+           awk '/^run 1:/ { print $6 }')
 fi
 
 python3 - "$work" "$pacing" <<'PY'
