@@ -353,8 +353,8 @@ void FillRecord() {
 void RecordsViewFirst(benchmark::State& state, void (*view)()) {
   StartGame();
   FillRecord();
-  // As in the game, the fonts were measured in the slack of the first frames.
-  for (int k = 0; k < 8; ++k) ScreenFlip();
+  // As in the game, the fonts were prepared in the slack of the first frames.
+  for (int k = 0; k < 12; ++k) ScreenFlip();
   for (auto _ : state) view();
 }
 BENCHMARK_CAPTURE(RecordsViewFirst, measurement_table, DrawMeasurementTable)

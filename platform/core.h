@@ -77,8 +77,9 @@ int DrawTextNow(int x, int y, const char* text, unsigned int color, int handle);
 void TextInit();
 // Releases every font handle and its cached layouts.
 void TextEnd();
-// Measures one font handle not yet measured, if any (ScreenFlip, after
-// presenting: the frame's slack).
-void MeasureOneFont();
+// One step of the work a new font handle needs (measuring it, rasterising
+// the glyphs of numbers), if any is left: ScreenFlip, after presenting, in
+// the frame's slack.
+void PrepareOneFont();
 
 }  // namespace platform

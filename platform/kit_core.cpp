@@ -94,7 +94,7 @@ int ScreenFlip() {
   BackendFlip(ScreenPixels(), BackScreenStride());
   ForgetDrawn();
   StartFrame(repeated);
-  MeasureOneFont();
+  PrepareOneFont();
   return 0;
 }
 

@@ -37,6 +37,7 @@ struct Font {
   int size = 0;
   int yOffset = 0;  // from the requested top-left to the layout's top
   bool measured = false;  // yOffset is known (found when first needed)
+  bool warmed = false;    // the glyphs of numbers are rasterised and cached
   // One layout per text: building a layout costs several times drawing it.
   std::unordered_map<std::string, CachedLayout> layouts;
 };
@@ -166,10 +167,32 @@ int DrawTextNow(int x, int y, const char* text, unsigned int color, int handle) 
   return 0;
 }
 
-void MeasureOneFont() {
+// Rasterises the glyphs that formatted numbers and scores use, off screen,
+// so that cairo has them cached before the first table or result needs them.
+void Warm(Font* font) {
+  font->warmed = true;
+  PangoLayout* layout = NewLayout(font->description, "0123456789.-：％点回目");
+  int w = 0, h = 0;
+  pango_layout_get_pixel_size(layout, &w, &h);
+  cairo_surface_t* scratch = cairo_image_surface_create(CAIRO_FORMAT_A8, std::max(w, 1) + 8,
+                                                        std::max(h, 1) + 8);
+  cairo_t* cr = cairo_create(scratch);
+  cairo_move_to(cr, 4, 4);
+  pango_cairo_show_layout(cr, layout);
+  cairo_destroy(cr);
+  cairo_surface_destroy(scratch);
+  g_object_unref(layout);
+}
+
+void PrepareOneFont() {
   for (Font* font : gFonts) {
-    if (font && !font->measured) {
+    if (!font) continue;
+    if (!font->measured) {
       Measure(font);
+      return;
+    }
+    if (!font->warmed) {
+      Warm(font);
       return;
     }
   }
