@@ -21,6 +21,7 @@
 #include "game/state.h"
 #include "game/stroke.h"
 #include "game/widgets.h"
+#include "platform/core.h"
 #include "platform/headless.h"
 #include "platform/kit.h"
 
@@ -67,10 +68,12 @@ BENCHMARK(PlainCopy);
 
 // What presenting costs on this back end: the back screen compared with the
 // picture presented last, and copied where it changed. "changed": the whole
-// screen repainted in another colour; "same": repainted in the same colour.
+// screen repainted in another colour; "same": repainted in the same colour
+// (with repeated frames drawn, so that the comparison is what is timed).
 void BackScreenCopy(benchmark::State& state) {
   StartGame();
   const bool changes = state.range(0) != 0;
+  platform::SetFrameRepeatEnabled(false);
   unsigned int shade = 0;
   for (auto _ : state) {
     state.PauseTiming();
@@ -79,6 +82,7 @@ void BackScreenCopy(benchmark::State& state) {
     state.ResumeTiming();
     ScreenFlip();
   }
+  platform::SetFrameRepeatEnabled(true);
 }
 BENCHMARK(BackScreenCopy)->Name("BackScreenCopy/changed")->Arg(1);
 BENCHMARK(BackScreenCopy)->Name("BackScreenCopy/same")->Arg(0);

@@ -2,7 +2,7 @@
 // frame pacing, so only the work of presenting is timed. Needs a display
 // (tools/bench.sh starts a private Xvfb). The menu's picture is on the back
 // screen; "changed" repaints the whole screen between presents, "unchanged"
-// presents the same picture again, as an idle screen does.
+// draws nothing between them.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>

@@ -163,7 +163,7 @@ def frame(name, label, target):
 
 rows.append(("plain copy of the 640 x 640 back screen", "%.3f ms" % copy, "1.0", "-", "-"))
 frame("BackScreenCopy/changed", "back-screen copy for presenting, all changed", 2)
-frame("BackScreenCopy/same", "back-screen copy for presenting, all redrawn alike", 2)
+frame("BackScreenCopy/same", "back-screen compare for presenting, all redrawn alike", 2)
 frame("MenuFrame/idle", "menu frame (circle complete)", 0.5)
 frame("MenuFrame/hovered", "menu frame, a button hovered", 0.5)
 frame("MenuFrame/growing", "menu frame while the circle grows", 0.5)
@@ -185,7 +185,7 @@ frame("RecordsView/minute_table", "records: one-minute table", 2)
 frame("RecordsView/measurement_table/first", "records: measurement table, first time", 2)
 frame("RecordsView/minute_table/first", "records: one-minute table, first time", 2)
 for name, label in (("Present/changed", "present in the window (Xvfb), all changed"),
-                    ("Present/unchanged", "present in the window (Xvfb), unchanged")):
+                    ("Present/unchanged", "present in the window (Xvfb), nothing drawn")):
     ms = present[name]
     rows.append((label, "%.3f ms" % ms, "%.1f" % (ms / copy), "<= 2 ms", "ok" if ms <= 2 else "MISS"))
 
