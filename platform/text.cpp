@@ -167,6 +167,8 @@ int DrawTextNow(int x, int y, const char* text, unsigned int color, int handle) 
   return 0;
 }
 
+namespace {
+
 // Rasterises the glyphs that formatted numbers and scores use, off screen,
 // so that cairo has them cached before the first table or result needs them.
 void Warm(Font* font) {
@@ -183,6 +185,8 @@ void Warm(Font* font) {
   cairo_surface_destroy(scratch);
   g_object_unref(layout);
 }
+
+}  // namespace
 
 void PrepareOneFont() {
   for (Font* font : gFonts) {
