@@ -15,10 +15,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <cstdio>
-#include <cstring>
 #include <limits>
 #include <set>
 #include <string>
@@ -26,7 +25,6 @@
 
 #include <gtest/gtest.h>
 
-#include "game/measurement.h"
 #include "game/metrics.h"
 #include "game/save_record.h"
 #include "game/state.h"
