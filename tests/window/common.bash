@@ -130,7 +130,8 @@ click_at() {
 
 # draw_circle R [SECONDS] [TURNS]: presses at the bottom of the circle of
 # radius R around the centre (320, 320), goes round counter-clockwise in many
-# small moves and releases.
+# small moves and releases. The pointer rests on the start before the press:
+# a stroke starts only on a press that follows a frame with the button up.
 draw_circle() {
   "${python:-python3}" - "$1" "${2:-2.5}" "${3:-1.1}" "$X" "$Y" <<'PY' | xte
 import math, sys
