@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <limits>
 #include <ostream>
@@ -106,6 +107,12 @@ constexpr size_t kDoubleCount = 180;
 int32_t* Ints(SaveRecord& r) { return &r.scoreHistory[0][0]; }
 constexpr size_t kIntCount = (sizeof(SaveRecord) - offsetof(SaveRecord, scoreHistory)) / 4;
 
+std::string Show(double d) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%g", d);
+  return text;
+}
+
 std::string BytesOf(const SaveRecord& r) {
   return std::string(reinterpret_cast<const char*>(&r), sizeof r);
 }
@@ -128,7 +135,7 @@ std::vector<DamagedFile> DamagedFiles() {
   for (size_t d = 0; d < std::size(kOddDoubles); ++d) {
     SaveRecord r = OrdinaryRecord();
     for (size_t i = 0; i < kDoubleCount; ++i) Doubles(r)[i] = kOddDoubles[d];
-    files.push_back({"every double " + std::to_string(kOddDoubles[d]), BytesOf(r)});
+    files.push_back({"every double " + Show(kOddDoubles[d]), BytesOf(r)});
   }
   for (size_t n = 0; n < std::size(kOddInts); ++n) {
     SaveRecord r = OrdinaryRecord();
@@ -140,7 +147,7 @@ std::vector<DamagedFile> DamagedFiles() {
       SaveRecord r = OrdinaryRecord();
       for (size_t i = 0; i < kDoubleCount; ++i) Doubles(r)[i] = kOddDoubles[d];
       for (size_t i = 0; i < kIntCount; ++i) Ints(r)[i] = kOddInts[n];
-      files.push_back({"doubles " + std::to_string(kOddDoubles[d]) + ", integers " +
+      files.push_back({"doubles " + Show(kOddDoubles[d]) + ", integers " +
                            std::to_string(kOddInts[n]),
                        BytesOf(r)});
     }
@@ -383,7 +390,7 @@ std::vector<DamagedFile> InGameFiles() {
   std::vector<DamagedFile> chosen;
   for (size_t i = 0; i < all.size(); ++i) {
     const bool firstOfSize = i < 42 && i % 6 == 0;
-    const bool everyDouble = all[i].name.rfind("every double", 0) == 0 && i % 2 == 0;
+    const bool everyDouble = all[i].name.rfind("every double", 0) == 0;
     const bool intExtreme = all[i].name == "every integer -2147483648" ||
                             all[i].name == "every integer 2147483647";
     const bool mixed = all[i].name.rfind("mixed", 0) == 0 && i % 9 == 0;
