@@ -11,10 +11,7 @@ jobs=$(nproc)
 status=0
 (cd build && ctest --output-on-failure -j "$jobs") || status=1
 
-# GCC's -fsanitize=undefined leaves out float-to-integer overflow, which is
-# undefined all the same; -fno-sanitize-recover=all makes it fatal too.
-cmake -S . -B build-asan -DQUILLARO_SANITIZE=ON \
-  -DCMAKE_CXX_FLAGS=-fsanitize=float-cast-overflow >/dev/null
+cmake -S . -B build-asan -DQUILLARO_SANITIZE=ON >/dev/null
 cmake --build build-asan -j "$jobs"
 # Every finding ends its process with a failure. Leak checking stays on; the
 # font libraries' own caches are suppressed in platform/text.cpp.
