@@ -8,9 +8,14 @@ StrokeMetrics strokeMetrics;
 
 namespace {
 
-// Two decimals, truncated toward zero: never rounds up.
+// Two decimals, truncated toward zero: never rounds up. Saturates where the
+// product leaves int32 (a pointer millions of pixels off the window), as the
+// conversion itself would be undefined there.
 double TruncateHundredths(double x) {
-  return static_cast<double>(static_cast<int32_t>(x * 100.0)) / 100.0;
+  const double scaled = x * 100.0;
+  if (scaled >= 2147483648.0) return 2147483647 / 100.0;
+  if (!(scaled > -2147483649.0)) return -2147483648 / 100.0;
+  return static_cast<double>(static_cast<int32_t>(scaled)) / 100.0;
 }
 
 }  // namespace
@@ -47,6 +52,9 @@ void ComputeStrokeMetrics(int32_t targetRadius) {
 
 int32_t ScoreStroke(double balance, double width, double roundness, int32_t sizeIndex,
                     bool halve) {
+  // Out of range: a token point, also for a halved stroke. Decided first,
+  // as such metrics can take the product beyond int32.
+  if (roundness < 0 || width > 100) return 1;
   const double f = std::sqrt(static_cast<double>(sizeIndex));
   double p = roundness * balance;
   p = p * (100 - width);
@@ -54,7 +62,5 @@ int32_t ScoreStroke(double balance, double width, double roundness, int32_t size
   p = f * p;
   int32_t score = static_cast<int32_t>(p);
   if (halve) score = score / 2;
-  // Out of range: a token point, also for a halved stroke.
-  if (roundness < 0 || width > 100) score = 1;
   return score;
 }

@@ -8,7 +8,7 @@ packages=(
   libsdl2-dev libcairo2-dev libpango1.0-dev libfontconfig-dev
   fonts-klee fonts-noto-cjk fonts-dejavu-core
   libgtest-dev libbenchmark-dev
-  xvfb xdotool xautomation imagemagick x11-utils
+  xvfb xdotool xautomation imagemagick x11-utils python3
 )
 
 missing=()
