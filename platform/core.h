@@ -37,15 +37,15 @@ struct DrawCall {
   uint32_t color = 0;
   int32_t n[5] = {};  // the integer arguments, in order
   float f[5] = {};    // the floating-point arguments, in order
-  std::string text;   // a text as drawn, after formatting
+  std::string text{};  // a text as drawn, after formatting
   bool operator==(const DrawCall& o) const;  // floats bit for bit
 };
-// Every drawing call asks first. true: hold it back (it repeats the last
-// frame, which changed nothing); false: draw it now.
-bool HoldBack(DrawCall&& call);
+// Every drawing call goes through here: drawn now, or held back when it
+// repeats the last frame, which changed nothing.
+void Submit(DrawCall&& call);
 // Draws the calls held back so far: before anything reads the back screen.
 void DrawHeldBack();
-// Draws a kept call (without asking HoldBack again); screen.cpp and text.cpp.
+// Draws a call now (without asking Submit again).
 void Perform(const DrawCall& call);
 // ScreenFlip, before presenting: true when the frame repeated the last one
 // to its end (nothing was drawn, and the picture is as it was).

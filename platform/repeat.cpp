@@ -51,23 +51,27 @@ void DrawHeldBack() {
   for (size_t k = 0; k < gMatched; ++k) Perform(gLast[k]);
 }
 
-bool HoldBack(DrawCall&& call) {
-  if (!gEnabled) return false;
+void Submit(DrawCall&& call) {
+  if (!gEnabled) {
+    Perform(call);
+    return;
+  }
   if (!gDiffers && gMatched < gLast.size() && gLast[gMatched] == call) {
     ++gMatched;
-    return gHolding;
+    if (!gHolding) Perform(call);
+    return;
   }
   if (!gDiffers) {
     gDiffers = true;
     gThis.assign(gLast.begin(), gLast.begin() + static_cast<long>(gMatched));
   }
   DrawHeldBack();
+  Perform(call);
   if (gThis.size() < kMaxCalls) {
     gThis.push_back(std::move(call));
   } else {
     gTooLong = true;
   }
-  return false;
 }
 
 bool EndFrame() {

@@ -595,64 +595,28 @@ int CurrentBlend() { return gBlendAlpha; }
 using namespace platform;
 
 int SetDrawBlendMode(int blendMode, int param) {
-  DrawCall c;
-  c.kind = DrawCall::Kind::kBlend;
-  c.n[0] = blendMode;
-  c.n[1] = param;
-  if (!HoldBack(std::move(c))) DoSetDrawBlendMode(blendMode, param);
+  Submit({.kind = DrawCall::Kind::kBlend, .n = {blendMode, param}});
   return 0;
 }
 
 int DrawBox(int x1, int y1, int x2, int y2, unsigned int color, int fill) {
-  DrawCall c;
-  c.kind = DrawCall::Kind::kBox;
-  c.color = color;
-  c.n[0] = x1;
-  c.n[1] = y1;
-  c.n[2] = x2;
-  c.n[3] = y2;
-  c.n[4] = fill;
-  if (!HoldBack(std::move(c))) DoDrawBox(x1, y1, x2, y2, color, fill);
+  Submit({.kind = DrawCall::Kind::kBox, .color = color, .n = {x1, y1, x2, y2, fill}});
   return 0;
 }
 
 int DrawCircle(int x, int y, int r, unsigned int color, int fill, int lineThickness) {
-  DrawCall c;
-  c.kind = DrawCall::Kind::kCircle;
-  c.color = color;
-  c.n[0] = x;
-  c.n[1] = y;
-  c.n[2] = r;
-  c.n[3] = fill;
-  c.n[4] = lineThickness;
-  if (!HoldBack(std::move(c))) DoDrawCircle(x, y, r, color, fill, lineThickness);
+  Submit({.kind = DrawCall::Kind::kCircle, .color = color, .n = {x, y, r, fill, lineThickness}});
   return 0;
 }
 
 int DrawCircleAA(float x, float y, float r, int posnum, unsigned int color, int fill,
                  float lineThickness) {
-  DrawCall c;
-  c.kind = DrawCall::Kind::kCircleAA;
-  c.color = color;
-  c.f[0] = x;
-  c.f[1] = y;
-  c.f[2] = r;
-  c.f[3] = lineThickness;
-  c.n[0] = posnum;
-  c.n[1] = fill;
-  if (!HoldBack(std::move(c))) DoDrawCircleAA(x, y, r, posnum, color, fill, lineThickness);
+  Submit({.kind = DrawCall::Kind::kCircleAA, .color = color, .n = {posnum, fill},
+          .f = {x, y, r, lineThickness}});
   return 0;
 }
 
 int DrawLineAA(float x1, float y1, float x2, float y2, unsigned int color, float thickness) {
-  DrawCall c;
-  c.kind = DrawCall::Kind::kLineAA;
-  c.color = color;
-  c.f[0] = x1;
-  c.f[1] = y1;
-  c.f[2] = x2;
-  c.f[3] = y2;
-  c.f[4] = thickness;
-  if (!HoldBack(std::move(c))) DoDrawLineAA(x1, y1, x2, y2, color, thickness);
+  Submit({.kind = DrawCall::Kind::kLineAA, .color = color, .f = {x1, y1, x2, y2, thickness}});
   return 0;
 }

@@ -135,14 +135,7 @@ int DrawText(int x, int y, const char* text, unsigned int color, int handle) {
   Font* font = Lookup(handle);
   if (!font || !text) return -1;
   color &= 0xffffff;
-  DrawCall c;
-  c.kind = DrawCall::Kind::kText;
-  c.color = color;
-  c.n[0] = x;
-  c.n[1] = y;
-  c.n[2] = handle;
-  c.text = text;
-  if (!HoldBack(std::move(c))) DrawTextNow(x, y, text, color, handle);
+  Submit({.kind = DrawCall::Kind::kText, .color = color, .n = {x, y, handle}, .text = text});
   BackendTextDrawn(x, y, color, font->size, text);
   return 0;
 }
