@@ -12,28 +12,22 @@
 # Xvfb and python3.
 set -euo pipefail
 
+fail() { echo "bench: $*" >&2; exit 2; }
+
 quick=0
 if [ "${1:-}" = "--quick" ]; then quick=1; shift; fi
 here=$(cd "$(dirname "$0")/.." && pwd)
 build=$(realpath "${1:-$here/build}")
 for p in quillaro quillaro-replay quillaro-bench-frames quillaro-bench-present quillaro-bench-launch; do
-  [ -x "$build/$p" ] || { echo "bench: no $build/$p (configure with Google Benchmark installed)" >&2; exit 2; }
+  [ -x "$build/$p" ] || fail "no $build/$p (configure with Google Benchmark installed)"
 done
 for c in Xvfb python3; do
-  command -v "$c" >/dev/null || { echo "bench: $c is missing" >&2; exit 2; }
+  command -v "$c" >/dev/null || fail "$c is missing"
 done
 
 reps=9
-work=$(mktemp -d)
-xpid=""
-gpid=""
-cleanup() {
-  if [ -n "$gpid" ]; then kill "$gpid" 2>/dev/null; wait "$gpid" 2>/dev/null; fi
-  if [ -n "$xpid" ]; then kill "$xpid" 2>/dev/null; wait "$xpid" 2>/dev/null; fi
-  rm -rf "$work"
-  return 0
-}
-trap cleanup EXIT
+# shellcheck source=scripts/xvfb.bash
+source "$here/scripts/xvfb.bash"
 
 median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 now_ms() { date +%s%N | awk '{ printf "%.3f", $1 / 1e6 }'; }
@@ -57,12 +51,7 @@ while i < len(text):
 json.dump(runs, sys.stdout)' >"$work/first.json"
 
 # ---- The real window, under a private Xvfb ----
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
-xpid=$!
-for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.05; done
-[ -s "$work/display" ] || { echo "bench: Xvfb did not start" >&2; exit 2; }
-DISPLAY=":$(cat "$work/display")"
-export DISPLAY
+start_xvfb
 
 echo "bench: presenting in the window..." >&2
 "$build/quillaro-bench-present" --benchmark_repetitions=$reps --benchmark_min_time=0.1 \
@@ -91,7 +80,7 @@ echo "bench: the idle menu (20 s)..." >&2
 (cd "$work" && exec "$build/quillaro") >/dev/null 2>&1 &
 gpid=$!
 until [ "$(wc -l <"$work/flips.log")" -ge 330 ]; do
-  kill -0 "$gpid" 2>/dev/null || { echo "bench: the game ended early" >&2; exit 2; }
+  kill -0 "$gpid" 2>/dev/null || fail "the game ended early"
   sleep 0.1
 done
 ticks=$(getconf CLK_TCK)
@@ -103,7 +92,7 @@ awk -v c="$((cpu1 - cpu0))" -v k="$ticks" -v a="$t0" -v b="$t1" \
 awk '/^VmHWM/ { printf "%.1f\n", $2 / 1024 }' "/proc/$gpid/status" >"$work/rss"
 kill "$gpid"; wait "$gpid" 2>/dev/null || true; gpid=""
 unset QUILLARO_FLIP_LOG
-kill "$xpid"; wait "$xpid" 2>/dev/null || true; xpid=""
+stop_xvfb
 
 # ---- Headless replay of a whole measurement, and of a tour of every screen ----
 echo "bench: replays..." >&2

@@ -8,13 +8,15 @@
 # Exit status 0 when the median of the runs is within the tolerance.
 set -euo pipefail
 
+fail() { echo "measure-pacing: $*" >&2; exit 2; }
+
 runs=3
 if [ "${1:-}" = "-n" ]; then runs=$2; shift 2; fi
 here=$(cd "$(dirname "$0")/.." && pwd)
 program=$(realpath "${1:-$here/build/quillaro}")
-[ -x "$program" ] || { echo "measure-pacing: no program at $program" >&2; exit 2; }
+[ -x "$program" ] || fail "no program at $program"
 for c in Xvfb xdotool awk; do
-  command -v "$c" >/dev/null || { echo "measure-pacing: $c is missing" >&2; exit 2; }
+  command -v "$c" >/dev/null || fail "$c is missing"
 done
 
 frames=3600
@@ -22,28 +24,22 @@ skip=60            # leave start-up out: measure from the 61st flip on
 need=$((skip + frames + 1))
 ticks=$(getconf CLK_TCK)
 
-work=$(mktemp -d)
-xpid=""
-gpid=""
-cleanup() {
-  if [ -n "$gpid" ]; then kill "$gpid" 2>/dev/null; wait "$gpid" 2>/dev/null; fi
-  if [ -n "$xpid" ]; then kill "$xpid" 2>/dev/null; wait "$xpid" 2>/dev/null; fi
-  rm -rf "$work"
-  return 0
-}
-trap cleanup EXIT
+# shellcheck source=scripts/xvfb.bash
+source "$here/scripts/xvfb.bash"
 
 cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat"; }
 
+# wait_flips N PAUSE: until $log holds N flips, looking every PAUSE seconds.
+wait_flips() {
+  until [ "$(wc -l <"$log")" -ge "$1" ]; do
+    kill -0 "$gpid" 2>/dev/null || fail "the game ended early"
+    sleep "$2"
+  done
+}
+
 results=()
 for run in $(seq "$runs"); do
-  # Xvfb picks a free display itself and reports its number.
-  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
-  xpid=$!
-  for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.05; done
-  [ -s "$work/display" ] || { echo "measure-pacing: Xvfb did not start" >&2; exit 2; }
-  DISPLAY=":$(cat "$work/display")"
-  export DISPLAY
+  start_xvfb
 
   log="$work/flips-$run.log"
   : >"$log"
@@ -51,22 +47,15 @@ for run in $(seq "$runs"); do
   (cd "$work" && exec env QUILLARO_FLIP_LOG="$log" "$program" >/dev/null 2>&1) &
   gpid=$!
 
-  until [ "$(wc -l <"$log")" -gt "$skip" ]; do
-    kill -0 "$gpid" 2>/dev/null || { echo "measure-pacing: the game ended early" >&2; exit 2; }
-    sleep 0.05
-  done
+  wait_flips $((skip + 1)) 0.05
   cpu0=$(cpu_ticks "$gpid")
   t0=$(date +%s.%N)
-  until [ "$(wc -l <"$log")" -ge "$need" ]; do
-    kill -0 "$gpid" 2>/dev/null || { echo "measure-pacing: the game ended early" >&2; exit 2; }
-    sleep 0.2
-  done
+  wait_flips "$need" 0.2
   cpu1=$(cpu_ticks "$gpid")
   t1=$(date +%s.%N)
   rss=$(awk '/^VmHWM/ { print $2 }' "/proc/$gpid/status")
   kill "$gpid"; wait "$gpid" 2>/dev/null || true; gpid=""
-  kill "$xpid"; wait "$xpid" 2>/dev/null || true; xpid=""
-  rm -f "$work/display"
+  stop_xvfb
 
   line=$(awk -v a=$((skip + 1)) -v b="$need" -v frames="$frames" \
              -v cpu="$((cpu1 - cpu0))" -v ticks="$ticks" -v t0="$t0" -v t1="$t1" -v rss="$rss" '

@@ -1,5 +1,6 @@
 #include "support/game_fixture.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -7,9 +8,11 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 
+#include "game/save_record.h"
 #include "game/state.h"
 #include "platform/kit.h"
 
@@ -90,4 +93,28 @@ std::vector<headless::TextRecord> ParseTextsLog(const std::string& log) {
     texts.push_back(t);
   }
   return texts;
+}
+
+uint64_t NextSplitMix64(uint64_t& state) {
+  uint64_t z = (state += 0x9e3779b97f4a7c15ULL);
+  z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ULL;
+  z = (z ^ (z >> 27)) * 0x94d049bb133111ebULL;
+  return z ^ (z >> 31);
+}
+
+std::vector<std::string> FilesBesideSaveFile() {
+  std::vector<std::string> names;
+  DIR* d = opendir(".");
+  if (d == nullptr) return {"(folder unreadable)"};
+  while (const dirent* e = readdir(d)) {
+    const std::string name = e->d_name;
+    if (name != "." && name != ".." && name != "data.sv") names.push_back(name);
+  }
+  closedir(d);
+  return names;
+}
+
+void FreshSaveRecord() {
+  std::memset(&saveRecord, 0, sizeof saveRecord);
+  saveRecord.bestWidth = 9999;
 }

@@ -31,3 +31,13 @@ std::vector<headless::TextRecord> ParseTextsLog(const std::string& log);
 // Whole-file helpers.
 std::string ReadFileBytes(const std::string& path);
 void WriteFileBytes(const std::string& path, const std::string& bytes);
+
+// The save record as it is before any save file is read: all zero, no best width.
+void FreshSaveRecord();
+
+// Deterministic test randomness: advances `state` and returns the next number
+// of its splitmix64 sequence.
+uint64_t NextSplitMix64(uint64_t& state);
+
+// Names in the current folder other than "data.sv": what a save leaves beside it.
+std::vector<std::string> FilesBesideSaveFile();

@@ -19,11 +19,6 @@
 
 namespace {
 
-void FreshRecord() {
-  std::memset(&saveRecord, 0, sizeof saveRecord);
-  saveRecord.bestWidth = 9999;
-}
-
 std::vector<uint32_t> Screen() {
   std::vector<uint32_t> pixels;
   pixels.reserve(640 * 640);
@@ -66,7 +61,7 @@ class RecordsDamaged : public ::testing::Test {
  protected:
   void SetUp() override {
     StartHeadlessGame();
-    FreshRecord();
+    FreshSaveRecord();
   }
 };
 
@@ -87,7 +82,7 @@ TEST_F(RecordsDamaged, RandomRecordsDrawInEveryViewAndLaterDrawingIsIntact) {
     for (auto view : kViews) view();
   }
 
-  FreshRecord();
+  FreshSaveRecord();
   for (size_t i = 0; i < 4; ++i) {
     kViews[i]();
     EXPECT_TRUE(Screen() == fresh[i]) << "view " << i;

@@ -18,11 +18,6 @@ constexpr unsigned kGrey = 0x505050, kStripe = 0x888888;
 constexpr unsigned kRed = 0xff5555, kGreen = 0x99ff99, kCyan = 0x55ffff, kOrange = 0xffaa55,
                    kYellow = 0xffff00, kMagenta = 0xff55ff;
 
-void FreshRecord() {
-  std::memset(&saveRecord, 0, sizeof saveRecord);
-  saveRecord.bestWidth = 9999;
-}
-
 struct Segment {
   float x1, y1, x2, y2;
   unsigned color;
@@ -75,7 +70,7 @@ class RecordsGraphs : public ::testing::Test {
  protected:
   void SetUp() override {
     StartHeadlessGame();
-    FreshRecord();
+    FreshSaveRecord();
   }
 };
 
@@ -184,7 +179,7 @@ TEST_F(RecordsGraphs, RoundScalesAndMinuteScalesAreSeparate) {
   EXPECT_EQ(headless::BackPixel(165, 299), kOrange);
 
   // One-minute: each level on its own scale; 50 of 100 at 225, 50 of 200 at 400 - 87 = 313.
-  FreshRecord();
+  FreshSaveRecord();
   saveRecord.minuteTotalHistory[0][0] = 100;
   saveRecord.minuteTotalHistory[4][0] = 50;
   saveRecord.minuteTotalHistory[5][0] = 50;

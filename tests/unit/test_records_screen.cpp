@@ -47,8 +47,7 @@ class RecordsScreen : public ::testing::Test {
  protected:
   void SetUp() override {
     StartHeadlessGame();
-    std::memset(&saveRecord, 0, sizeof saveRecord);
-    saveRecord.bestWidth = 9999;
+    FreshSaveRecord();
     headless::SetScriptEndHandler(ScriptRanOut);
     headless::SetReadHandler(RememberPresented);
     seenAtRead.clear();

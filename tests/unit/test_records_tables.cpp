@@ -19,11 +19,6 @@ namespace {
 constexpr unsigned kRed = 0xff5555, kGreen = 0x99ff99, kCyan = 0x55ffff, kOrange = 0xffaa55,
                    kYellow = 0xffff00, kMagenta = 0xff55ff;
 
-void FreshRecord() {
-  std::memset(&saveRecord, 0, sizeof saveRecord);
-  saveRecord.bestWidth = 9999;
-}
-
 struct Cell {
   int x;
   int y;
@@ -61,7 +56,7 @@ class RecordsTables : public ::testing::Test {
  protected:
   void SetUp() override {
     StartHeadlessGame();
-    FreshRecord();
+    FreshSaveRecord();
   }
 };
 

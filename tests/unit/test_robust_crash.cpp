@@ -5,7 +5,6 @@
 // write leaves nothing beside it.
 //
 // Where the kills land depends on timing; what must hold after each does not.
-#include <dirent.h>
 #include <signal.h>
 #include <sys/mman.h>
 #include <sys/wait.h>
@@ -31,19 +30,13 @@ namespace {
 constexpr int kKills = 400;
 constexpr long kLongestDelayMicros = 4000;
 
-uint64_t Mix(uint64_t z) {
-  z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ULL;
-  z = (z ^ (z >> 27)) * 0x94d049bb133111ebULL;
-  return z ^ (z >> 31);
-}
-
 // Generation g of the record: every byte differs from one generation to the next.
 SaveRecord RecordOf(uint64_t generation) {
   SaveRecord r;
   auto* bytes = reinterpret_cast<unsigned char*>(&r);
   uint64_t state = generation * 0x9e3779b97f4a7c15ULL;
   for (size_t i = 0; i < sizeof r; i += 8) {
-    const uint64_t word = Mix(state += 0x9e3779b97f4a7c15ULL);
+    const uint64_t word = NextSplitMix64(state);
     std::memcpy(bytes + i, &word, std::min<size_t>(8, sizeof r - i));
   }
   std::memcpy(bytes, &generation, sizeof generation);  // told apart at a glance
@@ -52,18 +45,6 @@ SaveRecord RecordOf(uint64_t generation) {
 
 std::string BytesOf(const SaveRecord& r) {
   return std::string(reinterpret_cast<const char*>(&r), sizeof r);
-}
-
-std::vector<std::string> FilesBesideTheRecord() {
-  std::vector<std::string> names;
-  DIR* d = opendir(".");
-  if (d == nullptr) return {"(folder unreadable)"};
-  while (const dirent* e = readdir(d)) {
-    const std::string name = e->d_name;
-    if (name != "." && name != ".." && name != "data.sv") names.push_back(name);
-  }
-  closedir(d);
-  return names;
 }
 
 void SleepMicros(long micros) {
@@ -104,7 +85,7 @@ TEST(SaveCrash, AKilledWriterLeavesTheOldRecordOrTheNew) {
         finished->store(g);
       }
     }
-    const long delay = static_cast<long>(Mix(random += 0x9e3779b97f4a7c15ULL) %
+    const long delay = static_cast<long>(NextSplitMix64(random) %
                                          static_cast<uint64_t>(kLongestDelayMicros + 1));
     SleepMicros(delay);
     ::kill(child, SIGKILL);
@@ -120,14 +101,14 @@ TEST(SaveCrash, AKilledWriterLeavesTheOldRecordOrTheNew) {
                               << " nor " << last + 1 << " (" << file.size() << " bytes)";
     keptOld += old;
     tookNew += young;
-    leftBehind += !FilesBesideTheRecord().empty();
+    leftBehind += !FilesBesideSaveFile().empty();
 
     // The next successful write replaces the record and leaves nothing beside it.
     generation = (old ? last : last + 1) + 1;
     saveRecord = RecordOf(generation);
     WriteSaveRecord();
     ASSERT_EQ(ReadFileBytes("data.sv"), BytesOf(saveRecord));
-    const std::vector<std::string> beside = FilesBesideTheRecord();
+    const std::vector<std::string> beside = FilesBesideSaveFile();
     ASSERT_TRUE(beside.empty()) << "left beside data.sv: " << beside.front();
   }
   std::printf("%d kills: %d left the record being replaced, %d its successor, %d a file beside it\n",

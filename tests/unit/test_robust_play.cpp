@@ -50,12 +50,7 @@ constexpr unsigned kWatchdogSeconds = 600;
 class Rng {
  public:
   explicit Rng(uint64_t seed) : state_(seed) {}
-  uint64_t Next() {
-    uint64_t z = (state_ += 0x9e3779b97f4a7c15ULL);
-    z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ULL;
-    z = (z ^ (z >> 27)) * 0x94d049bb133111ebULL;
-    return z ^ (z >> 31);
-  }
+  uint64_t Next() { return NextSplitMix64(state_); }
   // Uniform in [lo, hi].
   long long Int(long long lo, long long hi) {
     return lo + static_cast<long long>(Next() % static_cast<uint64_t>(hi - lo + 1));

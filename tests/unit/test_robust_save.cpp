@@ -3,7 +3,6 @@
 // views, and then a measurement is recorded and written on top of it. Nothing
 // may crash, hang or trip the sanitizers, and "data.sv" ends up whole: 1976
 // bytes, the record in memory, with the new measurement in row 9.
-#include <dirent.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -41,12 +40,7 @@ constexpr unsigned kWatchdogSeconds = 300;
 class Rng {
  public:
   explicit Rng(uint64_t seed) : state_(seed) {}
-  uint64_t Next() {
-    uint64_t z = (state_ += 0x9e3779b97f4a7c15ULL);
-    z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ULL;
-    z = (z ^ (z >> 27)) * 0x94d049bb133111ebULL;
-    return z ^ (z >> 31);
-  }
+  uint64_t Next() { return NextSplitMix64(state_); }
   size_t Below(size_t n) { return static_cast<size_t>(Next() % n); }
 
  private:
@@ -181,19 +175,6 @@ void OnWatchdog(int) {
   _exit(124);
 }
 
-// Names in the current folder other than "data.sv".
-std::vector<std::string> StrayFiles() {
-  std::vector<std::string> stray;
-  DIR* d = opendir(".");
-  if (d == nullptr) return {"(folder unreadable)"};
-  while (const dirent* e = readdir(d)) {
-    const std::string name = e->d_name;
-    if (name != "." && name != ".." && name != "data.sv") stray.push_back(name);
-  }
-  closedir(d);
-  return stray;
-}
-
 // An ordinary measurement: five rounds, averages and total left for
 // FinishMeasurement to fill in.
 MeasurementTally SampleMeasurement() {
@@ -275,7 +256,7 @@ TEST_F(DamagedSave, EachIsLoadedShownAndWrittenWhole) {
     const std::string written = ReadFileBytes("data.sv");
     ASSERT_EQ(written.size(), 1976u);
     EXPECT_EQ(written, BytesOf(saveRecord));
-    EXPECT_TRUE(StrayFiles().empty());
+    EXPECT_TRUE(FilesBesideSaveFile().empty());
     // Rows 1..9 of the loaded tables moved up a row, byte for byte; the new
     // measurement lies in row 9.
     const SaveRecord& now = saveRecord;
@@ -372,7 +353,7 @@ TEST_P(DamagedSaveInGame, RecordsScreenThenAMeasurement) {
 
   const std::string written = ReadFileBytes("data.sv");
   ASSERT_EQ(written.size(), 1976u);
-  EXPECT_TRUE(StrayFiles().empty());
+  EXPECT_TRUE(FilesBesideSaveFile().empty());
   SaveRecord now;
   std::memcpy(&now, written.data(), sizeof now);
   SaveRecord before;

@@ -4,31 +4,13 @@
 set -u
 
 program=$(realpath "$1")
-work=$(mktemp -d)
-xpid=""
-gpid=""
-
-cleanup() {
-  if [ -n "$gpid" ]; then kill "$gpid" 2>/dev/null; wait "$gpid" 2>/dev/null; fi
-  if [ -n "$xpid" ]; then kill "$xpid" 2>/dev/null; wait "$xpid" 2>/dev/null; fi
-  rm -rf "$work"
-  return 0
-}
-trap cleanup EXIT
+# shellcheck source=../../scripts/xvfb.bash
+source "$(dirname "${BASH_SOURCE[0]}")/../../scripts/xvfb.bash"
 
 fail() {
   echo "FAIL: $*" >&2
   if [ -s "$work/game.log" ]; then echo "--- game output:" >&2; cat "$work/game.log" >&2; fi
   exit 1
-}
-
-start_xvfb() {
-  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
-  xpid=$!
-  for _ in $(seq 200); do [ -s "$work/display" ] && break; sleep 0.05; done
-  [ -s "$work/display" ] || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
-  DISPLAY=":$(cat "$work/display")"
-  export DISPLAY
 }
 
 # start_game [NAME=VALUE]...: the game in the scratch folder, with that environment.
