@@ -1,19 +1,14 @@
 #include "game/save_record.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstdio>
 #include <cstring>
+
+#include "game/save_file.h"
 
 SaveRecord saveRecord;
 
 namespace {
 
 constexpr const char* kSavePath = "data.sv";
-// Fixed, so that one left behind by a crash is found and replaced.
-constexpr const char* kTempPath = "data.sv.tmp";
 
 // Truncation toward zero. Values outside int32 (only from a damaged file)
 // give INT32_MIN, as the processor's own conversion does, instead of
@@ -28,20 +23,6 @@ void AddOne(int32_t& counter) {
   counter = static_cast<int32_t>(static_cast<uint32_t>(counter) + 1u);
 }
 
-bool WriteAll(int fd, const void* data, size_t size) {
-  const char* bytes = static_cast<const char*>(data);
-  while (size > 0) {
-    const ssize_t written = write(fd, bytes, size);
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    bytes += written;
-    size -= static_cast<size_t>(written);
-  }
-  return true;
-}
-
 // A failed round: the result screen stores it as all zeros with a score of 1.
 // No finished lap has both a balance and a width of 0.0.
 bool IsFailedRound(const MeasurementTally& m, int round) {
@@ -54,37 +35,14 @@ bool IsFailedRound(const MeasurementTally& m, int round) {
 void LoadSaveRecord() {
   std::memset(&saveRecord, 0, sizeof saveRecord);
   saveRecord.bestWidth = 9999;
-  std::FILE* file = std::fopen(kSavePath, "rb");
-  if (file == nullptr) return;
-  // Byte-sized items: a short file fills exactly the bytes it has, the rest
-  // stays fresh; a longer one is cut.
-  static_cast<void>(std::fread(&saveRecord, 1, sizeof saveRecord, file));
-  std::fclose(file);
+  // A short file fills exactly the bytes it has, the rest stays fresh; a
+  // longer one is cut at the next write.
+  ReadFileStart(kSavePath, &saveRecord, sizeof saveRecord);
 }
 
 void WriteSaveRecord() {
-  // A read-only "data.sv" is kept, as writing it in place would fail.
-  if (faccessat(AT_FDCWD, kSavePath, W_OK, AT_EACCESS) != 0 && errno != ENOENT) return;
-
-  // The record goes to a fresh file first and replaces "data.sv" only once it
-  // is whole on disk, so a crash or a full disk never loses the old records.
-  unlink(kTempPath);
-  const int fd = open(kTempPath, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-  if (fd < 0) return;
-  bool ok = WriteAll(fd, &saveRecord, sizeof saveRecord);
-  ok = ok && fsync(fd) == 0;
-  ok = (close(fd) == 0) && ok;
-  ok = ok && std::rename(kTempPath, kSavePath) == 0;
-  if (!ok) {
-    unlink(kTempPath);
-    return;
-  }
-  // Makes the rename itself durable; the new file is in place either way.
-  const int dir = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dir >= 0) {
-    fsync(dir);
-    close(dir);
-  }
+  // On failure the old file stays as it was, and nothing is reported.
+  static_cast<void>(ReplaceFileWhole(kSavePath, &saveRecord, sizeof saveRecord));
 }
 
 void RecordMeasurement(const MeasurementTally& measurement) {

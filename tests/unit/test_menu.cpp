@@ -225,8 +225,10 @@ TEST(MenuReplay, RunWithoutAMeasurementLeavesNoFile) {
   const std::string dir = MakeScratchDir();
   const ReplayResult r = RunReplay(dir, "2 0 0 0 1\n");
   EXPECT_EQ(r.exitCode, 0);
-  EXPECT_FALSE(std::filesystem::exists(dir + "/data.sv"));
-  EXPECT_FALSE(std::filesystem::exists(dir + "/data.sv.tmp"));
+  for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+    EXPECT_EQ(entry.path().filename().string().rfind("data.sv", 0), std::string::npos)
+        << entry.path();
+  }
   std::filesystem::remove_all(dir);
 }
 
