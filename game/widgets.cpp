@@ -1,13 +1,16 @@
 #include "game/widgets.h"
 
 #include <cmath>
+#include <cstdint>
 
 #include "game/state.h"
 #include "platform/kit.h"
 
 void UpdateMouse() {
   if (GetMouseInput() & MOUSE_INPUT_LEFT) {
-    game.pressFrames = game.pressFrames + 1;
+    // Stops counting after a year or more held: wrapping round would be
+    // undefined, and must never read as a fresh click (1).
+    if (game.pressFrames < INT32_MAX) game.pressFrames = game.pressFrames + 1;
   } else {
     game.pressFrames = 0;
   }

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <deque>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/backend.h"
@@ -30,6 +31,7 @@ struct State {
   std::vector<std::string> urls;
   ScriptEndHandler onScriptEnd = nullptr;
   ReadHandler onRead = nullptr;
+  TextHandler onText = nullptr;
 };
 
 State& S() {
@@ -146,6 +148,7 @@ bool SaveBackScreenPng(const char* file) {
 
 const std::vector<TextRecord>& Texts() { return S().texts; }
 void ClearTexts() { S().texts.clear(); }
+void SetTextHandler(TextHandler handler) { S().onText = handler; }
 
 const std::vector<std::string>& OpenedUrls() { return S().urls; }
 
@@ -203,7 +206,12 @@ void BackendOpenUrl(const char* url) {
 }
 
 void BackendTextDrawn(int x, int y, unsigned int color, int pixelSize, const char* text) {
-  S().texts.push_back(headless::TextRecord{S().reads, x, y, color & 0xffffff, pixelSize, text});
+  headless::TextRecord record{S().reads, x, y, color & 0xffffff, pixelSize, text};
+  if (S().onText) {
+    S().onText(record);
+  } else {
+    S().texts.push_back(std::move(record));
+  }
 }
 
 }  // namespace platform

@@ -61,8 +61,14 @@ struct TextRecord {
   int size = 0;         // the font handle's pixel size
   std::string text;     // as drawn, after formatting
 };
+// The texts kept so far; only kept while no text handler is set.
 const std::vector<TextRecord>& Texts();
 void ClearTexts();
+
+// Called for every text drawn instead of keeping it in Texts(), so that a
+// long run's memory stays flat; nullptr (the default) keeps them again.
+using TextHandler = void (*)(const TextRecord& text);
+void SetTextHandler(TextHandler handler);
 
 // Every address passed to ShellExecuteA, in order.
 const std::vector<std::string>& OpenedUrls();

@@ -7,6 +7,8 @@
 // SCRIPT (or - for standard input): one line "N X Y B E" per run of N mouse
 // reads with the pointer at (X, Y), the left button down when B is 1 and
 // Escape held when E is 1; blank lines and lines starting with # are skipped.
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -46,6 +48,40 @@ void OnRead(long read) {
   }
 }
 
+void WriteText(FILE* out, const headless::TextRecord& t) {
+  std::fprintf(out, "%ld %d %d %06x %d %s\n", t.read, t.x, t.y, t.color & 0xffffff, t.size,
+               t.text.c_str());
+}
+
+// With --texts, every text goes to an unnamed spool file as it is drawn, so
+// memory stays flat however long the run. The --texts file itself is still
+// created only when the run ends, from the spool.
+FILE* gSpool = nullptr;
+
+void SpoolText(const headless::TextRecord& t) { WriteText(gSpool, t); }
+
+FILE* OpenSpool() {
+  const char* dir = std::getenv("TMPDIR");
+  std::string path = std::string(dir && *dir ? dir : "/tmp") + "/quillaro-texts-XXXXXX";
+  const int fd = mkstemp(path.data());
+  if (fd < 0) return nullptr;
+  unlink(path.c_str());
+  FILE* spool = fdopen(fd, "w+");
+  if (!spool) close(fd);
+  return spool;
+}
+
+// Texts are kept only when they are asked for: in the spool, or in memory
+// when no spool can be made.
+void StartTexts() {
+  if (gTexts.empty()) {
+    headless::SetTextHandler([](const headless::TextRecord&) {});
+    return;
+  }
+  gSpool = OpenSpool();
+  if (gSpool) headless::SetTextHandler(SpoolText);
+}
+
 void WriteTexts() {
   if (gTexts.empty()) return;
   FILE* out = std::fopen(gTexts.c_str(), "w");
@@ -53,11 +89,22 @@ void WriteTexts() {
     std::fprintf(stderr, "quillaro-replay: cannot write %s\n", gTexts.c_str());
     return;
   }
-  for (const headless::TextRecord& t : headless::Texts()) {
-    std::fprintf(out, "%ld %d %d %06x %d %s\n", t.read, t.x, t.y, t.color & 0xffffff, t.size,
-                 t.text.c_str());
+  bool ok = true;
+  if (gSpool) {
+    ok = std::fflush(gSpool) == 0 && !std::ferror(gSpool);
+    std::rewind(gSpool);
+    char buffer[65536];
+    size_t n = 0;
+    while ((n = std::fread(buffer, 1, sizeof buffer, gSpool)) > 0) std::fwrite(buffer, 1, n, out);
+    ok = ok && !std::ferror(gSpool);
+  } else {
+    for (const headless::TextRecord& t : headless::Texts()) WriteText(out, t);
   }
-  std::fclose(out);
+  ok = !std::ferror(out) && ok;
+  // A spool that lost texts (a full disk) must not pass for a whole log.
+  if (std::fclose(out) != 0 || !ok) {
+    std::fprintf(stderr, "quillaro-replay: cannot write %s\n", gTexts.c_str());
+  }
 }
 
 // Everything that is written when the run ends, however it ends.
@@ -138,6 +185,7 @@ int main(int argc, char** argv) {
   headless::SetScript(lines);
   headless::SetReadHandler(OnRead);
   headless::SetScriptEndHandler(OnScriptEnd);
+  StartTexts();
 
   char commandLine[] = "";
   const int code = WinMain(nullptr, nullptr, commandLine, SW_SHOWNORMAL);

@@ -19,6 +19,9 @@ struct ReplayResult {
   int exitCode = -1;
   std::string out;  // standard output
   std::string err;  // standard error
+  // Peak resident memory in KiB. Linux counts the spawning process's own peak
+  // in it too (the child starts in its memory), so it is an upper bound.
+  long peakKb = -1;
 };
 
 // Runs the replay tool in `dir` with the script text and extra arguments.

@@ -1,10 +1,14 @@
 // quillaro-replay end to end: script errors, running out of script, shots,
-// the final picture and the text log. Escape held in the menu quits the game.
+// the final picture, the text log and memory over a long run. Escape held in
+// the menu quits the game.
 #include <cairo.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "support/game_fixture.h"
 
@@ -89,6 +93,59 @@ TEST(ReplayTool, QuitsWithTheGamesCodeAndWritesShotsFinalAndTexts) {
   // The title is drawn before the first mouse read.
   const std::string texts = ReadFileBytes(dir + "/texts.txt");
   EXPECT_NE(texts.find("0 40 70 ffffff 72 クイプロジェクト\n"), std::string::npos) << texts;
+}
+
+long CountLines(const std::string& file) {
+  FILE* in = std::fopen(file.c_str(), "rb");
+  if (!in) return -1;
+  std::vector<char> buffer(1 << 16);
+  long lines = 0;
+  size_t n = 0;
+  while ((n = std::fread(buffer.data(), 1, buffer.size(), in)) > 0) {
+    lines += std::count(buffer.begin(), buffer.begin() + static_cast<long>(n), '\n');
+  }
+  std::fclose(in);
+  return lines;
+}
+
+// The idle menu redraws the same picture and the same six texts every frame,
+// a read apart; nothing kept per read or per frame may add up, with or
+// without the text log.
+TEST(ReplayTool, LongIdleMenuReplayStaysSmall) {
+#if defined(__SANITIZE_ADDRESS__)
+  // Slower here, and the sanitizer adds tens of megabytes of its own. Its
+  // quarantine of freed blocks would grow like a leak, so it is turned off.
+  constexpr long kReads = 600'000;
+  constexpr long kBoundKb = 150 * 1024;
+  const char* options = std::getenv("ASAN_OPTIONS");
+  const std::string saved = options ? options : "";
+  setenv("ASAN_OPTIONS", (saved + ":quarantine_size_mb=0").c_str(), 1);
+#else
+  constexpr long kReads = 1'000'000;
+  constexpr long kBoundKb = 100 * 1024;
+#endif
+  const std::string dir = MakeScratchDir();
+  // The pointer in the gap between the lower buttons and the quit button:
+  // nothing is hovered.
+  const std::string script = std::to_string(kReads) + " 320 600 0 0\n";
+  for (const bool log : {false, true}) {
+    const std::string texts = dir + "/texts.txt";
+    const auto r = RunReplay(dir, script, log ? std::vector<std::string>{"--texts", texts}
+                                             : std::vector<std::string>{});
+    EXPECT_EQ(r.exitCode, 3) << r.err;
+    EXPECT_NE(r.err.find("script ended at read " + std::to_string(kReads + 1)), std::string::npos)
+        << r.err;
+    EXPECT_GT(r.peakKb, 0);
+    EXPECT_LT(r.peakKb, kBoundKb) << (log ? "with" : "without") << " --texts";
+    if (log) {
+      // The title, then the six texts of every frame: nothing lost on the way.
+      EXPECT_EQ(CountLines(texts), 1 + 6 * kReads);
+      std::remove(texts.c_str());
+    }
+  }
+#if defined(__SANITIZE_ADDRESS__)
+  setenv("ASAN_OPTIONS", saved.c_str(), 1);
+#endif
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cstdint>
 #include <vector>
 
 #include "game/state.h"
@@ -58,6 +59,15 @@ TEST_F(WidgetsTest, UpdateMouseCountsTheFramesOfAPress) {
     EXPECT_EQ(game.pressFrames, e[0]);
     EXPECT_EQ(game.mouseX, e[1]);
     EXPECT_EQ(game.mouseY, e[2]);
+  }
+}
+
+TEST_F(WidgetsTest, UpdateMouseStopsCountingAtTheLargestCount) {
+  game.pressFrames = INT32_MAX - 1;
+  headless::SetScript({{2, 320, 540, 1, 0}, {1, 320, 540, 0, 0}});
+  for (const int32_t expected : {INT32_MAX, INT32_MAX, 0}) {
+    UpdateMouse();
+    EXPECT_EQ(game.pressFrames, expected);
   }
 }
 
