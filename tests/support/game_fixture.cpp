@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -103,6 +104,17 @@ uint64_t NextSplitMix64(uint64_t& state) {
   z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ULL;
   z = (z ^ (z >> 27)) * 0x94d049bb133111ebULL;
   return z ^ (z >> 31);
+}
+
+std::string NumberedRecordBytes(uint64_t number) {
+  std::string bytes(sizeof(SaveRecord), '\0');
+  uint64_t state = number * 0x9e3779b97f4a7c15ULL;
+  for (size_t i = 0; i < bytes.size(); i += 8) {
+    const uint64_t word = NextSplitMix64(state);
+    std::memcpy(bytes.data() + i, &word, std::min<size_t>(8, bytes.size() - i));
+  }
+  std::memcpy(bytes.data(), &number, sizeof number);
+  return bytes;
 }
 
 std::vector<std::string> FilesBesideSaveFile() {

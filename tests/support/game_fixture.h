@@ -42,5 +42,9 @@ void FreshSaveRecord();
 // of its splitmix64 sequence.
 uint64_t NextSplitMix64(uint64_t& state);
 
+// The bytes of a save record told apart by its number: every byte differs
+// from another number's, and the first eight hold the number itself.
+std::string NumberedRecordBytes(uint64_t number);
+
 // Names in the current folder other than "data.sv": what a save leaves beside it.
 std::vector<std::string> FilesBesideSaveFile();

@@ -33,13 +33,8 @@ constexpr long kLongestDelayMicros = 4000;
 // Generation g of the record: every byte differs from one generation to the next.
 SaveRecord RecordOf(uint64_t generation) {
   SaveRecord r;
-  auto* bytes = reinterpret_cast<unsigned char*>(&r);
-  uint64_t state = generation * 0x9e3779b97f4a7c15ULL;
-  for (size_t i = 0; i < sizeof r; i += 8) {
-    const uint64_t word = NextSplitMix64(state);
-    std::memcpy(bytes + i, &word, std::min<size_t>(8, sizeof r - i));
-  }
-  std::memcpy(bytes, &generation, sizeof generation);  // told apart at a glance
+  const std::string bytes = NumberedRecordBytes(generation);
+  std::memcpy(&r, bytes.data(), sizeof r);
   return r;
 }
 

@@ -91,30 +91,18 @@ std::string BytesOf(const SaveRecord& r) {
   return std::string(reinterpret_cast<const char*>(&r), sizeof r);
 }
 
-// Record number `seed`: every byte differs from another seed's.
-std::string RecordBytes(uint64_t seed) {
-  std::string bytes(sizeof(SaveRecord), '\0');
-  uint64_t state = seed * 0x9e3779b97f4a7c15ULL;
-  for (size_t i = 0; i < bytes.size(); i += 8) {
-    const uint64_t word = NextSplitMix64(state);
-    std::memcpy(bytes.data() + i, &word, std::min<size_t>(8, bytes.size() - i));
-  }
-  std::memcpy(bytes.data(), &seed, sizeof seed);
-  return bytes;
-}
-
 // "record N" for the bytes of record N, else their length: short in a failure message.
 std::string Named(const std::string& bytes) {
   uint64_t seed = 0;
   if (bytes.size() >= sizeof seed) std::memcpy(&seed, bytes.data(), sizeof seed);
-  if (bytes == RecordBytes(seed)) return "record " + std::to_string(seed);
+  if (bytes == NumberedRecordBytes(seed)) return "record " + std::to_string(seed);
   return std::to_string(bytes.size()) + " bytes";
 }
 
 std::string SaveFile() { return Named(ReadFileBytes("data.sv")); }
 
-const std::string kOld = RecordBytes(1);
-const std::string kOther = RecordBytes(2);
+const std::string kOld = NumberedRecordBytes(1);
+const std::string kOther = NumberedRecordBytes(2);
 
 std::string FreshBytes() {
   FreshSaveRecord();
@@ -436,10 +424,10 @@ TEST_F(SaveSurroundings, EachKeepsItsRecordTypeModeAndOwner) {
 
 TEST_F(SaveSurroundings, AWriterHeldInItsWriteFinishesLastAndWins) {
   Put("data.sv", kOld, 0644);
-  const pid_t first = StartChild([] { return SaveInChild(RecordBytes(10), Fault::kHoldWrite); });
+  const pid_t first = StartChild([] { return SaveInChild(NumberedRecordBytes(10), Fault::kHoldWrite); });
   WaitUntilHeld();
   // A second game saves whole meanwhile, and leaves the held one's temporary.
-  ASSERT_EQ(WaitChild(StartChild([] { return SaveInChild(RecordBytes(20), Fault::kNone); })), 0);
+  ASSERT_EQ(WaitChild(StartChild([] { return SaveInChild(NumberedRecordBytes(20), Fault::kNone); })), 0);
   EXPECT_EQ(SaveFile(), "record 20");
   const std::vector<std::string> beside = FilesBesideSaveFile();
   ASSERT_EQ(beside.size(), 1u);
@@ -453,14 +441,14 @@ TEST_F(SaveSurroundings, AWriterHeldInItsWriteFinishesLastAndWins) {
 
 TEST_F(SaveSurroundings, AWriterKilledMidWriteLeavesATemporaryTheNextSaveRemoves) {
   Put("data.sv", kOld, 0644);
-  const pid_t killed = StartChild([] { return SaveInChild(RecordBytes(10), Fault::kHoldWrite); });
+  const pid_t killed = StartChild([] { return SaveInChild(NumberedRecordBytes(10), Fault::kHoldWrite); });
   WaitUntilHeld();
   kill(killed, SIGKILL);
   EXPECT_EQ(WaitChild(killed), -1);
   EXPECT_EQ(SaveFile(), "record 1");
   EXPECT_EQ(FilesBesideSaveFile().size(), 1u);
 
-  ASSERT_EQ(WaitChild(StartChild([] { return SaveInChild(RecordBytes(20), Fault::kNone); })), 0);
+  ASSERT_EQ(WaitChild(StartChild([] { return SaveInChild(NumberedRecordBytes(20), Fault::kNone); })), 0);
   EXPECT_EQ(SaveFile(), "record 20");
   EXPECT_TRUE(FilesBesideSaveFile().empty());
 }
@@ -469,9 +457,9 @@ TEST_F(SaveSurroundings, ATemporaryTakenBeforeItsLockIsMadeAgain) {
   Put("data.sv", kOld, 0644);
   // Held between creating its temporary and locking it: the other game's
   // save takes it for a dead writer's and removes it.
-  const pid_t first = StartChild([] { return SaveInChild(RecordBytes(10), Fault::kHoldLock); });
+  const pid_t first = StartChild([] { return SaveInChild(NumberedRecordBytes(10), Fault::kHoldLock); });
   WaitUntilHeld();
-  ASSERT_EQ(WaitChild(StartChild([] { return SaveInChild(RecordBytes(20), Fault::kNone); })), 0);
+  ASSERT_EQ(WaitChild(StartChild([] { return SaveInChild(NumberedRecordBytes(20), Fault::kNone); })), 0);
   EXPECT_EQ(SaveFile(), "record 20");
   EXPECT_TRUE(FilesBesideSaveFile().empty());
 
@@ -490,7 +478,7 @@ TEST_F(SaveSurroundings, FourGamesSavingAtOnceAlwaysLeaveAWholeRecord) {
     games.push_back(StartChild([game] {
       int failed = 0;
       for (int save = 1; save <= kSaves; ++save) {
-        const std::string record = RecordBytes(1000 * game + save);
+        const std::string record = NumberedRecordBytes(1000 * game + save);
         failed += !ReplaceFileWhole("data.sv", record.data(), record.size());
       }
       return failed;
