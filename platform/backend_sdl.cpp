@@ -63,6 +63,9 @@ int pointerX = 0;
 int pointerY = 0;
 
 std::vector<pid_t> openers;  // xdg-open processes not yet reaped
+// XCOMPOSEFILE is ours, set for the game's own input method only: the browser
+// gets the player's environment without it.
+bool composeFileOurs = false;
 
 // Diagnostic only: QUILLARO_FLIP_LOG=path writes one line per presented
 // frame, "monotonic realtime" in seconds, for tools/measure-pacing.sh.
@@ -313,6 +316,7 @@ bool BackendInit(const Settings& settings) {
   // The game reads no text, only Escape and the mouse; X's input method would
   // otherwise parse the locale's whole compose table (thousands of lines) at
   // start-up. A compose file of the player's own choosing is left alone.
+  composeFileOurs = std::getenv("XCOMPOSEFILE") == nullptr;
   setenv("XCOMPOSEFILE", "/dev/null", 0);
   if (SDL_Init(SDL_INIT_VIDEO) != 0) {
     std::fprintf(stderr, "quillaro: no window: %s\n", SDL_GetError());
@@ -436,9 +440,14 @@ void BackendOpenUrl(const char* url) {
                            POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSID);
   char program[] = "xdg-open";
   char* argv[] = {program, const_cast<char*>(url), nullptr};
+  std::vector<char*> env;
+  for (char** entry = environ; *entry != nullptr; ++entry) {
+    if (!composeFileOurs || std::strncmp(*entry, "XCOMPOSEFILE=", 13) != 0) env.push_back(*entry);
+  }
+  env.push_back(nullptr);
   pid_t pid = 0;
   // Reaped without waiting by the event processing of later frames.
-  if (posix_spawnp(&pid, program, &actions, &attributes, argv, environ) == 0) {
+  if (posix_spawnp(&pid, program, &actions, &attributes, argv, env.data()) == 0) {
     openers.push_back(pid);
   }
   posix_spawnattr_destroy(&attributes);
