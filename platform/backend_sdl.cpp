@@ -18,6 +18,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "platform/backend.h"
@@ -44,6 +45,14 @@ bool presentedOnce = false;
 // does (not yet, or the surface was replaced or lost).
 SDL_Surface* presentedSurface = nullptr;
 
+// Where SDL can give no window surface (it knows no pixel format for a 30-bit
+// screen), a renderer converts the back screen from a streaming texture.
+SDL_Renderer* renderer = nullptr;
+SDL_Texture* texture = nullptr;
+std::vector<uint32_t> textureCopy;  // the texture's pixels, to find what changed
+bool textureHolds = false;          // textureCopy is the picture in the texture
+bool rendererShown = false;         // the window shows that picture
+
 // Frame boundaries lie at epochNs + k / framesPerSecond: computed from the
 // frame count, so rounding never accumulates into drift.
 int64_t epochNs = 0;
@@ -54,6 +63,9 @@ int pointerX = 0;
 int pointerY = 0;
 
 std::vector<pid_t> openers;  // xdg-open processes not yet reaped
+// XCOMPOSEFILE is ours, set for the game's own input method only: the browser
+// gets the player's environment without it.
+bool composeFileOurs = false;
 
 // Diagnostic only: QUILLARO_FLIP_LOG=path writes one line per presented
 // frame, "monotonic realtime" in seconds, for tools/measure-pacing.sh.
@@ -99,6 +111,16 @@ void ReapOpeners() {
   });
 }
 
+// The renderer's back buffer is not kept between presents: the whole
+// texture is drawn each time.
+void ShowTexture() {
+  const SDL_Rect whole{0, 0, kScreenW, kScreenH};
+  SDL_RenderClear(renderer);
+  SDL_RenderCopy(renderer, texture, nullptr, &whole);
+  SDL_RenderPresent(renderer);
+  rendererShown = true;
+}
+
 void HandleEvent(const SDL_Event& event) {
   if (event.type != SDL_WINDOWEVENT) return;
   switch (event.window.event) {
@@ -107,11 +129,17 @@ void HandleEvent(const SDL_Event& event) {
       break;
     case SDL_WINDOWEVENT_SIZE_CHANGED:
       presentedSurface = nullptr;  // the next present sends the whole picture
+      rendererShown = false;
       break;
     case SDL_WINDOWEVENT_EXPOSED:
-      // The window surface still holds the last picture: show it again, so a
-      // paused window that was covered does not stay blank.
-      if (presentedOnce) SDL_UpdateWindowSurface(window);
+      // The window surface (or the texture) still holds the last picture: show
+      // it again, so a paused window that was covered does not stay blank.
+      if (renderer != nullptr) {
+        rendererShown = false;
+        if (textureHolds) ShowTexture();
+      } else if (presentedOnce) {
+        SDL_UpdateWindowSurface(window);
+      }
       break;
     default:
       break;
@@ -163,7 +191,55 @@ void CopyAll(SDL_Surface* surface, const uint32_t* pixels, int stride) {
   }
 }
 
+// As Present, through the renderer: only the changed rectangle goes to the
+// texture, and an unchanged picture is not presented again.
+void PresentTexture(const uint32_t* pixels, int stride) {
+  ScreenRect changed{0, 0, kScreenW, kScreenH};
+  if (textureHolds) {
+    changed = UpdatePresentedCopy(textureCopy.data(), kScreenW * sizeof(uint32_t));
+  } else {
+    for (int y = 0; y < kScreenH; ++y) {
+      std::memcpy(textureCopy.data() + size_t(y) * kScreenW,
+                  reinterpret_cast<const uint8_t*>(pixels) + size_t(y) * stride,
+                  kScreenW * sizeof(uint32_t));
+    }
+  }
+  if (changed.w > 0 && changed.h > 0) {
+    const SDL_Rect rect{changed.x, changed.y, changed.w, changed.h};
+    if (SDL_UpdateTexture(texture, &rect,
+                          textureCopy.data() + size_t(changed.y) * kScreenW + changed.x,
+                          kScreenW * sizeof(uint32_t)) != 0) {
+      textureHolds = false;
+      return;
+    }
+    textureHolds = true;
+    rendererShown = false;
+  }
+  if (!rendererShown) ShowTexture();
+  presentedOnce = true;
+}
+
+bool OpenRenderer() {
+  renderer = SDL_CreateRenderer(window, -1, 0);
+  if (renderer == nullptr) return false;
+  texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING,
+                              kScreenW, kScreenH);
+  if (texture == nullptr) {
+    SDL_DestroyRenderer(renderer);
+    renderer = nullptr;
+    return false;
+  }
+  textureCopy.assign(size_t(kScreenW) * kScreenH, 0);
+  textureHolds = false;
+  rendererShown = false;
+  return true;
+}
+
 void Present(const uint32_t* pixels, int stride) {
+  if (renderer != nullptr) {
+    PresentTexture(pixels, stride);
+    return;
+  }
   SDL_Surface* surface = SDL_GetWindowSurface(window);
   if (surface == nullptr) {
     presentedSurface = nullptr;
@@ -229,7 +305,9 @@ Uint32 ReadPointer() {
 bool BackendInit(const Settings& settings) {
   // Let SIGINT and SIGTERM end the process: a quit event would be swallowed.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-  // The window surface is a plain copy; SDL's renderers cost far more.
+  // The window surface is a plain copy; SDL's renderers cost far more, so
+  // none may stand in behind SDL_GetWindowSurface. Where no surface can be
+  // had, the game opens a renderer itself (this hint does not steer that).
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
   // Only a desktop's window will do: without a display SDL would otherwise
@@ -238,6 +316,7 @@ bool BackendInit(const Settings& settings) {
   // The game reads no text, only Escape and the mouse; X's input method would
   // otherwise parse the locale's whole compose table (thousands of lines) at
   // start-up. A compose file of the player's own choosing is left alone.
+  composeFileOurs = std::getenv("XCOMPOSEFILE") == nullptr;
   setenv("XCOMPOSEFILE", "/dev/null", 0);
   if (SDL_Init(SDL_INIT_VIDEO) != 0) {
     std::fprintf(stderr, "quillaro: no window: %s\n", SDL_GetError());
@@ -255,14 +334,19 @@ bool BackendInit(const Settings& settings) {
   SDL_ShowCursor(settings.mouseVisible ? SDL_ENABLE : SDL_DISABLE);
   SDL_StopTextInput();
   SDL_EventState(SDL_MOUSEMOTION, SDL_IGNORE);
-  SDL_ShowWindow(window);
+  // Decided before the window is shown: a renderer may have to make the
+  // window anew.
   if (SDL_GetWindowSurface(window) == nullptr) {
-    std::fprintf(stderr, "quillaro: no window surface: %s\n", SDL_GetError());
-    SDL_DestroyWindow(window);
-    window = nullptr;
-    SDL_Quit();
-    return false;
+    const std::string surfaceError = SDL_GetError();
+    if (!OpenRenderer()) {
+      std::fprintf(stderr, "quillaro: no window surface: %s\n", surfaceError.c_str());
+      SDL_DestroyWindow(window);
+      window = nullptr;
+      SDL_Quit();
+      return false;
+    }
   }
+  SDL_ShowWindow(window);
 
   framesPerSecond = settings.refreshRate > 0 ? settings.refreshRate : 60;
   pacedFlips = settings.waitVSync;
@@ -283,6 +367,12 @@ void BackendEnd() {
   if (flipLog != nullptr) {
     std::fclose(flipLog);
     flipLog = nullptr;
+  }
+  if (renderer != nullptr) {
+    SDL_DestroyTexture(texture);
+    SDL_DestroyRenderer(renderer);
+    texture = nullptr;
+    renderer = nullptr;
   }
   if (window != nullptr) {
     SDL_DestroyWindow(window);
@@ -350,9 +440,14 @@ void BackendOpenUrl(const char* url) {
                            POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSID);
   char program[] = "xdg-open";
   char* argv[] = {program, const_cast<char*>(url), nullptr};
+  std::vector<char*> env;
+  for (char** entry = environ; *entry != nullptr; ++entry) {
+    if (!composeFileOurs || std::strncmp(*entry, "XCOMPOSEFILE=", 13) != 0) env.push_back(*entry);
+  }
+  env.push_back(nullptr);
   pid_t pid = 0;
   // Reaped without waiting by the event processing of later frames.
-  if (posix_spawnp(&pid, program, &actions, &attributes, argv, environ) == 0) {
+  if (posix_spawnp(&pid, program, &actions, &attributes, argv, env.data()) == 0) {
     openers.push_back(pid);
   }
   posix_spawnattr_destroy(&attributes);

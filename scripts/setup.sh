@@ -9,6 +9,8 @@ packages=(
   fonts-klee fonts-noto-cjk fonts-dejavu-core
   libgtest-dev libbenchmark-dev
   xvfb xdotool xautomation imagemagick x11-utils python3
+  # Software OpenGL: on a 30-bit Xvfb the window draws through SDL's renderer.
+  libgl1-mesa-dri
 )
 
 missing=()

@@ -12,11 +12,13 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# A private Xvfb on a display it picks itself; exports DISPLAY. If it does not
-# come up, calls the sourcing script's fail with the reason.
+# start_xvfb [DEPTH]: a private Xvfb (colour depth 24 unless told) on a
+# display it picks itself; exports DISPLAY. If it does not come up, calls the
+# sourcing script's fail with the reason.
+# shellcheck disable=SC2120
 start_xvfb() {
   rm -f "$work/display"
-  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
+  Xvfb -displayfd 3 -screen 0 "1024x768x${1:-24}" -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
   xpid=$!
   for _ in $(seq 200); do [ -s "$work/display" ] && break; sleep 0.05; done
   [ -s "$work/display" ] || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
