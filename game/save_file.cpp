@@ -23,16 +23,16 @@ constexpr char kTemporaryMark[] = ".tmp";
 constexpr size_t kUniqueLength = 6;
 constexpr int kNameAttempts = 16;
 
-bool ReadAll(int fd, void* data, size_t size) {
+// Up to `size` bytes, fewer where the file ends or a read fails.
+void ReadAll(int fd, void* data, size_t size) {
   char* bytes = static_cast<char*>(data);
   while (size > 0) {
     const ssize_t got = read(fd, bytes, size);
     if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) return got == 0;
+    if (got <= 0) return;
     bytes += got;
     size -= static_cast<size_t>(got);
   }
-  return true;
 }
 
 // A write that takes nothing (a faulty network or FUSE file system) fails
@@ -53,6 +53,10 @@ struct Place {
   std::string folder;  // "" or ending in '/'
   std::string name;
 };
+
+const char* FolderPath(const Place& place) {
+  return place.folder.empty() ? "." : place.folder.c_str();
+}
 
 Place Split(const std::string& path) {
   const size_t slash = path.rfind('/');
@@ -149,7 +153,7 @@ int CreateTemporary(const Place& place, std::string* path) {
 // Removes what writers killed mid-save left beside the file: a temporary
 // nobody holds locked. A live writer's, and anything not a regular file, stay.
 void RemoveDeadTemporaries(const Place& place) {
-  DIR* folder = opendir(place.folder.empty() ? "." : place.folder.c_str());
+  DIR* folder = opendir(FolderPath(place));
   if (folder == nullptr) return;
   while (const dirent* entry = readdir(folder)) {
     if (!IsTemporaryName(entry->d_name, place.name)) continue;
@@ -192,8 +196,7 @@ bool WriteInPlace(const std::string& path, const void* data, size_t size) {
 }
 
 void SyncFolder(const Place& place) {
-  const int fd = open(place.folder.empty() ? "." : place.folder.c_str(),
-                      O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  const int fd = open(FolderPath(place), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return;
   fsync(fd);
   close(fd);
@@ -208,7 +211,7 @@ void ReadFileStart(const char* path, void* data, size_t size) {
   if (fd < 0) return;
   struct stat st;
   if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && fcntl(fd, F_SETFL, 0) == 0) {
-    static_cast<void>(ReadAll(fd, data, size));
+    ReadAll(fd, data, size);
   }
   close(fd);
 }
@@ -233,12 +236,9 @@ bool ReplaceFileWhole(const char* path, const void* data, size_t size) {
   const int fd = CreateTemporary(place, &temporary);
   if (fd < 0) return false;
   bool ok = (!exists || KeepOwnerAndMode(fd, old)) && WriteAll(fd, data, size) && fsync(fd) == 0;
-  if (ok && std::rename(temporary.c_str(), target.c_str()) != 0) {
-    ok = (errno == EBUSY || errno == EXDEV) && WriteInPlace(target, data, size);
-    unlink(temporary.c_str());
-  } else if (!ok) {
-    unlink(temporary.c_str());
-  }
+  const bool renamed = ok && std::rename(temporary.c_str(), target.c_str()) == 0;
+  if (ok && !renamed) ok = (errno == EBUSY || errno == EXDEV) && WriteInPlace(target, data, size);
+  if (!renamed) unlink(temporary.c_str());
   close(fd);  // only now: the lock covers the temporary's whole named life
   if (!ok) return false;
   SyncFolder(place);  // makes the rename itself durable
