@@ -142,13 +142,19 @@ int WaitChild(pid_t pid) {
   return -1;
 }
 
-// A game that saves `record` over whatever it loaded, with `fault` armed.
-int SaveInChild(const std::string& record, Fault fault) {
-  std::memcpy(&saveRecord, record.data(), sizeof saveRecord);
-  gFault = fault;
-  WriteSaveRecord();
-  return 0;
+// A game that saves record number `number`, with `fault` armed.
+pid_t StartSave(uint64_t number, Fault fault) {
+  return StartChild([number, fault] {
+    const std::string record = NumberedRecordBytes(number);
+    std::memcpy(&saveRecord, record.data(), sizeof saveRecord);
+    gFault = fault;
+    WriteSaveRecord();
+    return 0;
+  });
 }
+
+// The same, waited for to its end; its exit code.
+int Save(uint64_t number) { return WaitChild(StartSave(number, Fault::kNone)); }
 
 void WaitUntilHeld() {
   pollfd held{gHeldPipe[0], POLLIN, 0};
@@ -327,12 +333,15 @@ const std::vector<Surrounding>& Surroundings() {
        "old", "data.sv file 0644 saved; data.sv.tmp dir; data.sv.tmp/inside file 0644 1 bytes"},
       {"a private file stays private", [] { Put("data.sv", kOld, 0600); }, "old",
        "data.sv file 0600 saved"},
-      {"the player's file saved by a game run as root stays the player's",
-       [] {
-         Put("data.sv", kOld, 0640);
-         lchown("data.sv", 65534, 65534);
-       },
-       "old", "data.sv file 0640 saved owner 65534:65534", false, false, Fault::kNone, true},
+      {.name = "the player's file saved by a game run as root stays the player's",
+       .arrange =
+           [] {
+             Put("data.sv", kOld, 0640);
+             lchown("data.sv", 65534, 65534);
+           },
+       .loads = "old",
+       .listing = "data.sv file 0640 saved owner 65534:65534",
+       .needsRoot = true},
       {"a chain of links: the last target is replaced, the links stay",
        [] {
          mkdir("sub", 0755);
@@ -347,24 +356,35 @@ const std::vector<Surrounding>& Surroundings() {
          symlink("sub/new.sv", "data.sv");
        },
        "fresh", "data.sv link -> sub/new.sv; sub dir; sub/new.sv file 0644 saved"},
-      {"a write that takes nothing keeps the old file",
-       [] { Put("data.sv", kOld, 0644); }, "old", "data.sv file 0644 old", false, false,
-       Fault::kWriteNothing},
-      {"a read-only folder keeps the old file",
-       [] {
-         Put("data.sv", kOld, 0644);
-         chmod(".", 0555);
-       },
-       "old", "data.sv file 0644 old", true},
-      {"a read-only file is kept", [] { Put("data.sv", kOld, 0444); }, "old",
-       "data.sv file 0444 old", true},
-      {"a bind-mounted file is written where it stands",
-       [] {
-         Put("data.sv", kOther, 0644);
-         mkdir("mounted", 0755);
-         Put("mounted/file", kOld, 0644);
-       },
-       "old", "data.sv file 0644 other; mounted dir; mounted/file file 0644 saved", false, true},
+      {.name = "a write that takes nothing keeps the old file",
+       .arrange = [] { Put("data.sv", kOld, 0644); },
+       .loads = "old",
+       .listing = "data.sv file 0644 old",
+       .fault = Fault::kWriteNothing},
+      {.name = "a read-only folder keeps the old file",
+       .arrange =
+           [] {
+             Put("data.sv", kOld, 0644);
+             chmod(".", 0555);
+           },
+       .loads = "old",
+       .listing = "data.sv file 0644 old",
+       .asPlayer = true},
+      {.name = "a read-only file is kept",
+       .arrange = [] { Put("data.sv", kOld, 0444); },
+       .loads = "old",
+       .listing = "data.sv file 0444 old",
+       .asPlayer = true},
+      {.name = "a bind-mounted file is written where it stands",
+       .arrange =
+           [] {
+             Put("data.sv", kOther, 0644);
+             mkdir("mounted", 0755);
+             Put("mounted/file", kOld, 0644);
+           },
+       .loads = "old",
+       .listing = "data.sv file 0644 other; mounted dir; mounted/file file 0644 saved",
+       .bindMount = true},
   };
   return cases;
 }
@@ -424,10 +444,10 @@ TEST_F(SaveSurroundings, EachKeepsItsRecordTypeModeAndOwner) {
 
 TEST_F(SaveSurroundings, AWriterHeldInItsWriteFinishesLastAndWins) {
   Put("data.sv", kOld, 0644);
-  const pid_t first = StartChild([] { return SaveInChild(NumberedRecordBytes(10), Fault::kHoldWrite); });
+  const pid_t first = StartSave(10, Fault::kHoldWrite);
   WaitUntilHeld();
   // A second game saves whole meanwhile, and leaves the held one's temporary.
-  ASSERT_EQ(WaitChild(StartChild([] { return SaveInChild(NumberedRecordBytes(20), Fault::kNone); })), 0);
+  ASSERT_EQ(Save(20), 0);
   EXPECT_EQ(SaveFile(), "record 20");
   const std::vector<std::string> beside = FilesBesideSaveFile();
   ASSERT_EQ(beside.size(), 1u);
@@ -441,14 +461,14 @@ TEST_F(SaveSurroundings, AWriterHeldInItsWriteFinishesLastAndWins) {
 
 TEST_F(SaveSurroundings, AWriterKilledMidWriteLeavesATemporaryTheNextSaveRemoves) {
   Put("data.sv", kOld, 0644);
-  const pid_t killed = StartChild([] { return SaveInChild(NumberedRecordBytes(10), Fault::kHoldWrite); });
+  const pid_t killed = StartSave(10, Fault::kHoldWrite);
   WaitUntilHeld();
   kill(killed, SIGKILL);
   EXPECT_EQ(WaitChild(killed), -1);
   EXPECT_EQ(SaveFile(), "record 1");
   EXPECT_EQ(FilesBesideSaveFile().size(), 1u);
 
-  ASSERT_EQ(WaitChild(StartChild([] { return SaveInChild(NumberedRecordBytes(20), Fault::kNone); })), 0);
+  ASSERT_EQ(Save(20), 0);
   EXPECT_EQ(SaveFile(), "record 20");
   EXPECT_TRUE(FilesBesideSaveFile().empty());
 }
@@ -457,9 +477,9 @@ TEST_F(SaveSurroundings, ATemporaryTakenBeforeItsLockIsMadeAgain) {
   Put("data.sv", kOld, 0644);
   // Held between creating its temporary and locking it: the other game's
   // save takes it for a dead writer's and removes it.
-  const pid_t first = StartChild([] { return SaveInChild(NumberedRecordBytes(10), Fault::kHoldLock); });
+  const pid_t first = StartSave(10, Fault::kHoldLock);
   WaitUntilHeld();
-  ASSERT_EQ(WaitChild(StartChild([] { return SaveInChild(NumberedRecordBytes(20), Fault::kNone); })), 0);
+  ASSERT_EQ(Save(20), 0);
   EXPECT_EQ(SaveFile(), "record 20");
   EXPECT_TRUE(FilesBesideSaveFile().empty());
 
