@@ -10,6 +10,15 @@ namespace {
 
 constexpr const char* kSavePath = "data.sv";
 
+// Set when "data.sv" is there but could not be read: it still holds the
+// player's records, so this run plays on a fresh record and never saves.
+bool saveFileUnread = false;
+
+void MakeFresh() {
+  std::memset(&saveRecord, 0, sizeof saveRecord);
+  saveRecord.bestWidth = 9999;
+}
+
 // Truncation toward zero. Values outside int32 (only from a damaged file)
 // give INT32_MIN, as the processor's own conversion does, instead of
 // undefined behaviour.
@@ -33,15 +42,16 @@ bool IsFailedRound(const MeasurementTally& m, int round) {
 }  // namespace
 
 void LoadSaveRecord() {
-  std::memset(&saveRecord, 0, sizeof saveRecord);
-  saveRecord.bestWidth = 9999;
+  MakeFresh();
   // A short file fills exactly the bytes it has, the rest stays fresh; a
   // longer one is cut at the next write.
-  ReadFileStart(kSavePath, &saveRecord, sizeof saveRecord);
+  saveFileUnread = ReadFileStart(kSavePath, &saveRecord, sizeof saveRecord) == FileRead::kUnreadable;
+  if (saveFileUnread) MakeFresh();  // a read that failed part way
 }
 
 void WriteSaveRecord() {
   // On failure the old file stays as it was, and nothing is reported.
+  if (saveFileUnread) return;
   static_cast<void>(ReplaceFileWhole(kSavePath, &saveRecord, sizeof saveRecord));
 }
 

@@ -50,7 +50,9 @@ static_assert(offsetof(SaveRecord, minuteRuns) == 1964);
 extern SaveRecord saveRecord;
 
 // Fresh record (all zero, bestWidth 9999), then the first bytes of "data.sv"
-// in the working folder if it is a file that opens.
+// in the working folder if it is a file that opens. A "data.sv" that is
+// there but cannot be read leaves the record fresh, and this run's saves
+// leave that file alone.
 void LoadSaveRecord();
 // Replaces "data.sv" with the whole record; on failure the old file stays.
 void WriteSaveRecord();
