@@ -8,6 +8,8 @@ packages=(
   libsdl2-dev libcairo2-dev libpango1.0-dev libfontconfig-dev
   fonts-klee fonts-noto-cjk fonts-dejavu-core
   libgtest-dev libbenchmark-dev
+  # The save tests set and read ACLs.
+  libacl1-dev
   xvfb xdotool xautomation imagemagick x11-utils python3
   # Software OpenGL: on a 30-bit Xvfb the window draws through SDL's renderer.
   libgl1-mesa-dri

@@ -3,17 +3,21 @@
 // same time. Each game runs in a child process, as the player would start it
 // (as an unprivileged user, or in a mount namespace of its own, where a case
 // needs it); the folder is then listed: every entry's type and mode, and for
-// each file which record it holds.
+// each file which record it holds, its owner where that is not the player,
+// and its ACL where it has one.
+#include <acl/libacl.h>
 #include <fcntl.h>
 #include <grp.h>
 #include <poll.h>
 #include <pwd.h>
 #include <sched.h>
 #include <signal.h>
+#include <stdarg.h>
 #include <stdlib.h>
 #include <sys/file.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/acl.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <dirent.h>
@@ -36,17 +40,23 @@
 #include "support/game_fixture.h"
 
 // ---- Faults injected into the game's own calls ----------------------------------------
-// This program's write() and flock() stand in front of the C library's. They
-// are armed only in a child, and act only on the save file and its
-// temporaries: a write that takes nothing, or a writer held inside its write
-// or before its lock until the test lets it go on.
+// This program's openat(), read(), write() and flock() stand in front of the
+// C library's. They are armed only in a child, and act only on the save file
+// and its temporaries: an open or a read that fails once, a write that takes
+// nothing, or a writer held inside its write or before its lock until the
+// test lets it go on.
 
 namespace {
 
-enum class Fault { kNone, kWriteNothing, kHoldWrite, kHoldLock };
+enum class Fault { kNone, kOpenFails, kReadFails, kWriteNothing, kHoldWrite, kHoldLock };
 Fault gFault = Fault::kNone;
 int gHeldPipe[2] = {-1, -1};  // the held child says so here
 int gGoPipe[2] = {-1, -1};    // and waits here
+
+bool IsSavePath(const char* path) {
+  const char* slash = std::strrchr(path, '/');
+  return std::strncmp(slash != nullptr ? slash + 1 : path, "data.sv", 7) == 0;
+}
 
 bool IsSaveFile(int fd) {
   char link[64];
@@ -55,8 +65,15 @@ bool IsSaveFile(int fd) {
   const ssize_t length = readlink(link, path, sizeof path - 1);
   if (length <= 0) return false;
   path[length] = '\0';
-  const char* name = std::strrchr(path, '/');
-  return name != nullptr && std::strncmp(name + 1, "data.sv", 7) == 0;
+  return IsSavePath(path);
+}
+
+// Fires the fault `fault` once, when it is armed.
+bool FailOnce(Fault fault) {
+  if (gFault != fault) return false;
+  gFault = Fault::kNone;
+  errno = EIO;
+  return true;
 }
 
 void HoldOnce() {
@@ -68,6 +85,23 @@ void HoldOnce() {
 }
 
 }  // namespace
+
+extern "C" int openat(int folder, const char* path, int flags, ...) {
+  mode_t mode = 0;
+  if ((flags & O_CREAT) != 0 || (flags & O_TMPFILE) == O_TMPFILE) {
+    va_list args;
+    va_start(args, flags);
+    mode = va_arg(args, mode_t);
+    va_end(args);
+  }
+  if (gFault == Fault::kOpenFails && IsSavePath(path) && FailOnce(Fault::kOpenFails)) return -1;
+  return static_cast<int>(syscall(SYS_openat, folder, path, flags, mode));
+}
+
+extern "C" ssize_t read(int fd, void* data, size_t size) {
+  if (gFault == Fault::kReadFails && IsSaveFile(fd) && FailOnce(Fault::kReadFails)) return -1;
+  return syscall(SYS_read, fd, data, size);
+}
 
 extern "C" ssize_t write(int fd, const void* data, size_t size) {
   if (gFault == Fault::kWriteNothing && IsSaveFile(fd)) return 0;
@@ -168,21 +202,29 @@ void LetGo() {
   ASSERT_EQ(::write(gGoPipe[1], &c, 1), 1);
 }
 
-// The player the permission cases run as: nobody, when the tests run as
-// root (permissions do not bind root); otherwise the tests' own user.
+// Who a game runs as. The permission cases run as nobody when the tests run
+// as root (permissions do not bind root), otherwise as the tests' own user;
+// the cases of two players need root, to be both.
 struct Player {
   uid_t uid;
   gid_t gid;
+  gid_t group = 0;  // one more group the player is in, where not 0
 };
+Player Me() { return {geteuid(), getegid()}; }
 Player ThePlayer() {
-  if (geteuid() != 0) return {geteuid(), getegid()};
+  if (geteuid() != 0) return Me();
   const passwd* nobody = getpwnam("nobody");
   return nobody != nullptr ? Player{nobody->pw_uid, nobody->pw_gid} : Player{65534, 65534};
 }
+// Alice shares her file with the group "players" and, through an ACL, with Bob.
+constexpr gid_t kPlayers = 61000;
+constexpr Player kAlice{61001, 61001, kPlayers};
+constexpr Player kBob{61002, 61002};
 
 bool BecomePlayer(const Player& player) {
   if (geteuid() != 0) return true;
-  return setgroups(0, nullptr) == 0 && setgid(player.gid) == 0 && setuid(player.uid) == 0;
+  return setgroups(player.group != 0 ? 1 : 0, &player.group) == 0 && setgid(player.gid) == 0 &&
+         setuid(player.uid) == 0;
 }
 
 // ---- The folder listing ---------------------------------------------------------------
@@ -198,6 +240,20 @@ std::string Tag(const std::string& bytes, const Tags& tags) {
   if (bytes == kOther) return "other";
   if (bytes == tags.fresh) return "fresh";
   return Named(bytes);
+}
+
+// " acl ENTRIES" for a file whose ACL says more than its mode, else "".
+std::string AclOf(const std::string& path) {
+  const acl_t acl = acl_get_file(path.c_str(), ACL_TYPE_ACCESS);
+  if (acl == nullptr) return "";
+  std::string text;
+  if (acl_equiv_mode(acl, nullptr) != 0) {
+    char* entries = acl_to_any_text(acl, nullptr, ',', TEXT_ABBREVIATE | TEXT_NUMERIC_IDS);
+    text = std::string(" acl ") + (entries != nullptr ? entries : "?");
+    acl_free(entries);
+  }
+  acl_free(acl);
+  return text;
 }
 
 void ListInto(const std::string& folder, const Tags& tags, const Player& player,
@@ -230,6 +286,7 @@ void ListInto(const std::string& folder, const Tags& tags, const Player& player,
       if (st.st_uid != player.uid || st.st_gid != player.gid) {
         line += " owner " + std::to_string(st.st_uid) + ":" + std::to_string(st.st_gid);
       }
+      line += AclOf(path);
     } else {
       line += " other";
     }
@@ -237,13 +294,31 @@ void ListInto(const std::string& folder, const Tags& tags, const Player& player,
   }
 }
 
+// Long names stay readable: a run of one character 16 or more times is
+// written "c{N}".
+std::string Shortened(const std::string& text) {
+  std::string out;
+  for (size_t at = 0; at < text.size();) {
+    size_t end = at;
+    while (end < text.size() && text[end] == text[at]) ++end;
+    if (end - at >= 16) {
+      out += text[at] + ("{" + std::to_string(end - at) + "}");
+    } else {
+      out.append(text, at, end - at);
+    }
+    at = end;
+  }
+  return out;
+}
+
+// Every entry under the working folder, relative to the player who played last.
 std::string Listing(const Tags& tags, const Player& player) {
   std::vector<std::string> lines;
   ListInto("", tags, player, &lines);
   std::sort(lines.begin(), lines.end());
   std::string text;
   for (const std::string& line : lines) text += (text.empty() ? "" : "; ") + line;
-  return text;
+  return Shortened(text);
 }
 
 // Hands everything in the folder to the player.
@@ -253,6 +328,8 @@ void GiveToPlayer(const std::string& folder, const Player& player) {
   }
   static_cast<void>(chown(folder.c_str(), player.uid, player.gid));
 }
+
+int gLeased = -1;  // a file the tests hold under a write lease
 
 // Every test in a scratch folder of its own, the working folder of its games.
 class SaveSurroundings : public ::testing::Test {
@@ -272,7 +349,8 @@ class SaveSurroundings : public ::testing::Test {
       waitpid(pid, nullptr, 0);
     }
     gChildren.clear();
-    for (int fd : {gHeldPipe[0], gHeldPipe[1], gGoPipe[0], gGoPipe[1]}) close(fd);
+    for (int fd : {gHeldPipe[0], gHeldPipe[1], gGoPipe[0], gGoPipe[1], gLeased}) close(fd);
+    gLeased = -1;
     std::filesystem::current_path(oldDir_);
     chmod(dir_.c_str(), 0755);
     std::error_code ignored;
@@ -290,7 +368,7 @@ class SaveSurroundings : public ::testing::Test {
   std::string dir_;
 };
 
-// ---- One game in odd surroundings -----------------------------------------------------
+// ---- Games in odd surroundings --------------------------------------------------------
 
 int gTerminal = -1;  // the master side of the terminal a case links to
 std::string gTerminalName;
@@ -298,17 +376,62 @@ std::string gTerminalName;
 struct Surrounding {
   const char* name;
   std::function<void()> arrange;  // in the working folder, as root where the tests are
-  const char* loads;              // "old", "fresh"
-  const char* listing;            // afterwards; "TTY" stands for the terminal's name
+  const char* loads;              // "old", "fresh": what the first game loads
+  std::string listing;            // afterwards; "TTY" stands for the terminal's name
   bool asPlayer = false;          // the game runs as the player, who owns the folder
+  std::vector<Player> players = {};  // else one game after another, each as its player
   bool bindMount = false;         // "mounted/file" is bind-mounted on "data.sv"
   Fault fault = Fault::kNone;
-  bool needsRoot = false;
+  std::function<void()> whilePlaying = {};  // in the tests' process, while the first game runs
 };
 
-void Put(const char* path, const std::string& bytes, mode_t mode) {
+void Put(const std::string& path, const std::string& bytes, mode_t mode) {
   WriteFileBytes(path, bytes);
-  chmod(path, mode);
+  chmod(path.c_str(), mode);
+}
+
+void SetAcl(const char* path, const char* entries) {
+  const acl_t acl = acl_from_text(entries);
+  ASSERT_NE(acl, nullptr) << entries;
+  EXPECT_EQ(acl_set_file(path, ACL_TYPE_ACCESS, acl), 0) << std::strerror(errno);
+  acl_free(acl);
+}
+
+std::string Ids(const Player& player, gid_t group) {
+  return std::to_string(player.uid) + ":" + std::to_string(group);
+}
+
+const std::string kLongName(250, 'n');
+const std::string kLongFolder(200, 'd');
+constexpr int kChainLinks = 24;
+
+std::string ChainLink(int number) {
+  char name[8];
+  std::snprintf(name, sizeof name, "l%02d", number);
+  return name;
+}
+
+// "data.sv" -> "D/l01" -> "../D/l02" -> ... -> "../D/real.sv", D being a
+// 200-letter folder: joined into one path, the chain is over 4096 bytes long.
+void ArrangeLongChain() {
+  mkdir(kLongFolder.c_str(), 0755);
+  symlink((kLongFolder + "/" + ChainLink(1)).c_str(), "data.sv");
+  for (int link = 1; link <= kChainLinks; ++link) {
+    const std::string next = link < kChainLinks ? ChainLink(link + 1) : "real.sv";
+    symlink(("../" + kLongFolder + "/" + next).c_str(),
+            (kLongFolder + "/" + ChainLink(link)).c_str());
+  }
+  Put(kLongFolder + "/real.sv", kOld, 0644);
+}
+
+std::string LongChainListing() {
+  const std::string folder = Shortened(kLongFolder);
+  std::string text = "data.sv link -> " + folder + "/l01; " + folder + " dir";
+  for (int link = 1; link <= kChainLinks; ++link) {
+    const std::string next = link < kChainLinks ? ChainLink(link + 1) : "real.sv";
+    text += "; " + folder + "/" + ChainLink(link) + " link -> ../" + folder + "/" + next;
+  }
+  return text + "; " + folder + "/real.sv file 0644 saved";
 }
 
 const std::vector<Surrounding>& Surroundings() {
@@ -341,7 +464,7 @@ const std::vector<Surrounding>& Surroundings() {
            },
        .loads = "old",
        .listing = "data.sv file 0640 saved owner 65534:65534",
-       .needsRoot = true},
+       .players = {Me()}},
       {"a chain of links: the last target is replaced, the links stay",
        [] {
          mkdir("sub", 0755);
@@ -385,11 +508,77 @@ const std::vector<Surrounding>& Surroundings() {
        .loads = "old",
        .listing = "data.sv file 0644 other; mounted dir; mounted/file file 0644 saved",
        .bindMount = true},
+      {.name = "a file whose start-up open failed is never saved over",
+       .arrange = [] { Put("data.sv", kOld, 0644); },
+       .loads = "fresh",
+       .listing = "data.sv file 0644 old",
+       .fault = Fault::kOpenFails},
+      {.name = "a file whose start-up read failed is never saved over",
+       .arrange = [] { Put("data.sv", kOld, 0644); },
+       .loads = "fresh",
+       .listing = "data.sv file 0644 old",
+       .fault = Fault::kReadFails},
+      {.name = "a file under a write lease is waited for, read and saved",
+       .arrange =
+           [] {
+             Put("data.sv", kOld, 0644);
+             signal(SIGIO, SIG_IGN);  // what the system sends the lease's holder
+             gLeased = open("data.sv", O_RDWR);
+             ASSERT_EQ(fcntl(gLeased, F_SETLEASE, F_WRLCK), 0) << std::strerror(errno);
+           },
+       .loads = "old",
+       .listing = "data.sv file 0644 saved",
+       .whilePlaying =
+           [] {
+             sleep(1);
+             EXPECT_EQ(fcntl(gLeased, F_SETLEASE, F_UNLCK), 0) << std::strerror(errno);
+             close(gLeased);
+             gLeased = -1;
+             signal(SIGIO, SIG_DFL);
+           }},
+      {.name = "a file shared through an ACL keeps its owner, group, mode and ACL",
+       .arrange =
+           [] {
+             chmod(".", 0777);
+             Put("data.sv", kOld, 0640);
+             lchown("data.sv", kAlice.uid, kPlayers);
+             SetAcl("data.sv", "u::rw-,u:61002:rw-,g::r--,m::rw-,o::---");
+           },
+       .loads = "old",
+       .listing = "data.sv file 0660 saved owner " + Ids(kAlice, kPlayers) +
+                  " acl u::rw-,u:61002:rw-,g::r--,m::rw-,o::---",
+       .players = {kBob, kAlice, kBob}},
+      {.name = "another player's writable file in a sticky folder is written, and stays theirs",
+       .arrange =
+           [] {
+             chmod(".", 01777);
+             Put("data.sv", kOld, 0666);
+             lchown("data.sv", kAlice.uid, kAlice.gid);
+           },
+       .loads = "old",
+       .listing = "data.sv file 0666 saved owner " + Ids(kAlice, kAlice.gid),
+       .players = {kBob}},
+      {"a file's other hard link sees the new record too",
+       [] {
+         Put("data.sv", kOld, 0644);
+         link("data.sv", "backup.sv");
+       },
+       "old", "backup.sv file 0644 saved; data.sv file 0644 saved"},
+      {"a link to a 250-byte name: the target is replaced",
+       [] {
+         Put(kLongName, kOld, 0644);
+         symlink(kLongName.c_str(), "data.sv");
+       },
+       "old", "data.sv link -> n{250}; n{250} file 0644 saved"},
+      {"a chain of links longer than a path may be: the last target is replaced",
+       ArrangeLongChain, "old", LongChainListing()},
   };
   return cases;
 }
 
-int PlayAndSave(const Surrounding& c, const Player& player, const std::string& expectedLoad) {
+// One game as the player would start it: it loads, plays a one-minute run
+// and saves.
+int PlayAndSave(const Surrounding& c, const Player* player, const std::string& expectedLoad) {
   if (c.bindMount) {
     if (unshare(CLONE_NEWNS) != 0 ||
         mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
@@ -397,7 +586,7 @@ int PlayAndSave(const Surrounding& c, const Player& player, const std::string& e
       return kExitUnsupported;
     }
   }
-  if (c.asPlayer && !BecomePlayer(player)) return kExitSetupFailed;
+  if (player != nullptr && !BecomePlayer(*player)) return kExitSetupFailed;
   gFault = c.fault;
   LoadSaveRecord();
   if (BytesOf(saveRecord) != expectedLoad) return kExitLoadDiffers;
@@ -406,37 +595,57 @@ int PlayAndSave(const Surrounding& c, const Player& player, const std::string& e
   return 0;
 }
 
-TEST_F(SaveSurroundings, EachKeepsItsRecordTypeModeAndOwner) {
+std::string HowItEnded(int code) {
+  switch (code) {
+    case 0: return "ended well";
+    case -1: return "hung or crashed";
+    case kExitSetupFailed: return "could not run as its player";
+    case kExitLoadDiffers: return "did not load the record it should have";
+    default: return "exited with " + std::to_string(code);
+  }
+}
+
+TEST_F(SaveSurroundings, EachKeepsItsRecordTypeModeOwnerAndAcl) {
   const std::string fresh = FreshBytes();
   for (const Surrounding& c : Surroundings()) {
     SCOPED_TRACE(c.name);
-    if (c.needsRoot && geteuid() != 0) {
+    if (!c.players.empty() && geteuid() != 0) {
       std::printf("not run without root: %s\n", c.name);
       continue;
     }
     Empty();
     c.arrange();
-    const Player player = c.asPlayer ? ThePlayer() : Player{geteuid(), getegid()};
-    if (c.asPlayer) GiveToPlayer(".", player);
-    const std::string loaded = std::string(c.loads) == "old" ? kOld : fresh;
+    std::vector<Player> players = c.players;
+    if (c.asPlayer) players = {ThePlayer()};
+    if (c.asPlayer) GiveToPlayer(".", players[0]);
 
-    const int code = WaitChild(StartChild([&] { return PlayAndSave(c, player, loaded); }));
+    // Each game loads what the one before it saved.
+    std::string loaded = std::string(c.loads) == "old" ? kOld : fresh;
+    bool unsupported = false;
+    for (size_t game = 0; game < std::max<size_t>(players.size(), 1) && !unsupported; ++game) {
+      const Player* player = players.empty() ? nullptr : &players[game];
+      const pid_t pid = StartChild([&] { return PlayAndSave(c, player, loaded); });
+      if (game == 0 && c.whilePlaying) c.whilePlaying();
+      const int code = WaitChild(pid);
+      unsupported = code == kExitUnsupported;
+      if (unsupported) continue;
+      EXPECT_EQ(HowItEnded(code), "ended well") << "game " << game + 1;
+      if (code != 0) break;  // the listing still shows what it left
+      if (game + 1 < players.size()) loaded = SavedAfter(loaded);
+    }
     if (gTerminal >= 0) close(gTerminal);
     gTerminal = -1;
-    if (code == kExitUnsupported) {
+    if (unsupported) {
       std::printf("not run, no mount namespace here: %s\n", c.name);
       continue;
     }
-    ASSERT_NE(code, -1) << "the game hung or crashed";
-    ASSERT_NE(code, kExitSetupFailed) << "could not run as the player";
-    ASSERT_NE(code, kExitLoadDiffers) << "the load did not give the " << c.loads << " record";
-    ASSERT_EQ(code, 0);
 
     std::string expected = c.listing;
     if (const size_t at = expected.find("TTY"); at != std::string::npos) {
       expected.replace(at, 3, gTerminalName);
     }
-    EXPECT_EQ(Listing({fresh, SavedAfter(loaded)}, player), expected);
+    const Player last = players.empty() ? Me() : players.back();
+    EXPECT_EQ(Listing({fresh, SavedAfter(loaded)}, last), expected);
   }
 }
 
