@@ -7,6 +7,11 @@
 // SCRIPT (or - for standard input): one line "N X Y B E" per run of N mouse
 // reads with the pointer at (X, Y), the left button down when B is 1 and
 // Escape held when E is 1; blank lines and lines starting with # are skipped.
+//
+// Exit status: the game's own (0 after a quit from the menu); 2 for a bad
+// command line or script; 3 when the script runs out before the game ends;
+// 4 when an output asked for (a shot, the final picture, the texts) could
+// not be written, whatever the run itself gave.
 #include <unistd.h>
 
 #include <cerrno>
@@ -28,9 +33,17 @@ struct Shot {
   std::string file;
 };
 
+constexpr int kExitOutputFailed = 4;
+
 std::vector<Shot> gShots;
 std::string gFinal;
 std::string gTexts;
+bool gOutputFailed = false;
+
+void CannotWrite(const std::string& file) {
+  std::fprintf(stderr, "quillaro-replay: cannot write %s\n", file.c_str());
+  gOutputFailed = true;
+}
 
 void Usage(const char* error) {
   std::fprintf(stderr, "quillaro-replay: %s\n", error);
@@ -42,9 +55,7 @@ void Usage(const char* error) {
 
 void OnRead(long read) {
   for (const Shot& shot : gShots) {
-    if (shot.read == read && !headless::SavePresentedPng(shot.file.c_str())) {
-      std::fprintf(stderr, "quillaro-replay: cannot write %s\n", shot.file.c_str());
-    }
+    if (shot.read == read && !headless::SavePresentedPng(shot.file.c_str())) CannotWrite(shot.file);
   }
 }
 
@@ -60,9 +71,8 @@ FILE* gSpool = nullptr;
 
 void SpoolText(const headless::TextRecord& t) { WriteText(gSpool, t); }
 
-FILE* OpenSpool() {
-  const char* dir = std::getenv("TMPDIR");
-  std::string path = std::string(dir && *dir ? dir : "/tmp") + "/quillaro-texts-XXXXXX";
+FILE* OpenSpool(const char* dir) {
+  std::string path = std::string(dir) + "/quillaro-texts-XXXXXX";
   const int fd = mkstemp(path.data());
   if (fd < 0) return nullptr;
   unlink(path.c_str());
@@ -71,47 +81,43 @@ FILE* OpenSpool() {
   return spool;
 }
 
-// Texts are kept only when they are asked for: in the spool, or in memory
-// when no spool can be made.
+// Texts are kept only when they are asked for, and then only in a spool:
+// in TMPDIR, else in /tmp. Without one the run would not be worth making.
 void StartTexts() {
   if (gTexts.empty()) {
     headless::SetTextHandler([](const headless::TextRecord&) {});
     return;
   }
-  gSpool = OpenSpool();
-  if (gSpool) headless::SetTextHandler(SpoolText);
+  const char* dir = std::getenv("TMPDIR");
+  if (dir && *dir) gSpool = OpenSpool(dir);
+  if (!gSpool) gSpool = OpenSpool("/tmp");
+  if (!gSpool) {
+    CannotWrite(gTexts);
+    std::exit(kExitOutputFailed);
+  }
+  headless::SetTextHandler(SpoolText);
 }
 
 void WriteTexts() {
   if (gTexts.empty()) return;
   FILE* out = std::fopen(gTexts.c_str(), "w");
   if (!out) {
-    std::fprintf(stderr, "quillaro-replay: cannot write %s\n", gTexts.c_str());
+    CannotWrite(gTexts);
     return;
   }
-  bool ok = true;
-  if (gSpool) {
-    ok = std::fflush(gSpool) == 0 && !std::ferror(gSpool);
-    std::rewind(gSpool);
-    char buffer[65536];
-    size_t n = 0;
-    while ((n = std::fread(buffer, 1, sizeof buffer, gSpool)) > 0) std::fwrite(buffer, 1, n, out);
-    ok = ok && !std::ferror(gSpool);
-  } else {
-    for (const headless::TextRecord& t : headless::Texts()) WriteText(out, t);
-  }
-  ok = !std::ferror(out) && ok;
+  bool ok = std::fflush(gSpool) == 0 && !std::ferror(gSpool);
+  std::rewind(gSpool);
+  char buffer[65536];
+  size_t n = 0;
+  while ((n = std::fread(buffer, 1, sizeof buffer, gSpool)) > 0) std::fwrite(buffer, 1, n, out);
+  ok = ok && !std::ferror(gSpool) && !std::ferror(out);
   // A spool that lost texts (a full disk) must not pass for a whole log.
-  if (std::fclose(out) != 0 || !ok) {
-    std::fprintf(stderr, "quillaro-replay: cannot write %s\n", gTexts.c_str());
-  }
+  if (std::fclose(out) != 0 || !ok) CannotWrite(gTexts);
 }
 
 // Everything that is written when the run ends, however it ends.
 void Finish() {
-  if (!gFinal.empty() && !headless::SaveBackScreenPng(gFinal.c_str())) {
-    std::fprintf(stderr, "quillaro-replay: cannot write %s\n", gFinal.c_str());
-  }
+  if (!gFinal.empty() && !headless::SaveBackScreenPng(gFinal.c_str())) CannotWrite(gFinal);
   WriteTexts();
   std::printf("reads %ld flips %ld\n", headless::MouseReads(), headless::Flips());
   std::fflush(stdout);
@@ -120,7 +126,7 @@ void Finish() {
 [[noreturn]] void OnScriptEnd(long read) {
   Finish();
   std::fprintf(stderr, "script ended at read %ld\n", read);
-  std::exit(3);
+  std::exit(gOutputFailed ? kExitOutputFailed : 3);
 }
 
 long ParseShotRead(const std::string& text) {
@@ -190,5 +196,5 @@ int main(int argc, char** argv) {
   char commandLine[] = "";
   const int code = WinMain(nullptr, nullptr, commandLine, SW_SHOWNORMAL);
   Finish();
-  return code;
+  return gOutputFailed ? kExitOutputFailed : code;
 }

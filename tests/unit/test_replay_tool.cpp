@@ -95,6 +95,31 @@ TEST(ReplayTool, QuitsWithTheGamesCodeAndWritesShotsFinalAndTexts) {
   EXPECT_NE(texts.find("0 40 70 ffffff 72 クイプロジェクト\n"), std::string::npos) << texts;
 }
 
+// Every output asked for that cannot be written fails the run with its own
+// code, the others still written; the text spool falls back on /tmp.
+TEST(ReplayTool, AnOutputThatCannotBeWrittenExitsWith4) {
+  const std::string dir = MakeScratchDir();
+  for (const auto& args : std::vector<std::vector<std::string>>{
+           {"--final", "/nonexistent/f.png", "--texts", "texts.txt"},
+           {"--texts", "/nonexistent/t.txt", "--final", "final.png"},
+           {"--shot", "1:/nonexistent/s.png", "--shot", "1:shot.png"}}) {
+    // The file of "--final FILE", "--texts FILE" or "--shot K:FILE".
+    const auto fileOf = [](const std::string& value) { return value.substr(value.find(':') + 1); };
+    const auto r = RunReplay(dir, kQuit, args);
+    EXPECT_EQ(r.exitCode, 4) << args[1];
+    EXPECT_NE(r.err.find("quillaro-replay: cannot write " + fileOf(args[1])), std::string::npos)
+        << r.err;
+    EXPECT_TRUE(EndsWithCounts(r.out)) << r.out;
+    EXPECT_FALSE(ReadFileBytes(dir + "/" + fileOf(args[3])).empty()) << args[3] << " not written";
+  }
+
+  setenv("TMPDIR", "/nonexistent", 1);
+  const auto r = RunReplay(dir, kQuit, {"--texts", "spooled.txt"});
+  unsetenv("TMPDIR");
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_NE(ReadFileBytes(dir + "/spooled.txt").find("クイプロジェクト"), std::string::npos);
+}
+
 long CountLines(const std::string& file) {
   FILE* in = std::fopen(file.c_str(), "rb");
   if (!in) return -1;
