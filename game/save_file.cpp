@@ -311,8 +311,6 @@ Outcome ReplaceByRename(const Place& place, const std::string& stem, bool exists
                         const void* data, size_t size) {
   std::string temporary;
   const int fd = CreateTemporary(place, stem, &temporary);
-  // A folder that takes no new file is a failed write, as the plain write's
-  // would be where it was not allowed.
   if (fd < 0) return NoRoom(errno) ? Outcome::kWriteInPlace : Outcome::kFailed;
   Outcome outcome = Outcome::kReplaced;
   if (exists && !KeepWhatTheOldHad(fd, place)) {
@@ -348,6 +346,9 @@ void SyncFolder(const Place& place) {
 }
 
 bool SaveAt(const Place& place, const void* data, size_t size) {
+  // A folder that takes no new file (read-only, or not the player's to
+  // write) is a failed write, whatever stands in it.
+  if (faccessat(place.folder, ".", W_OK | X_OK, AT_EACCESS) != 0) return false;
   struct stat old;
   const bool exists = fstatat(place.folder, place.name.c_str(), &old, AT_SYMLINK_NOFOLLOW) == 0;
   if (!exists && errno != ENOENT) return false;
