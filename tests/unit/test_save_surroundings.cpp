@@ -43,12 +43,21 @@
 // This program's openat(), read(), write() and flock() stand in front of the
 // C library's. They are armed only in a child, and act only on the save file
 // and its temporaries: an open or a read that fails once, a write that takes
-// nothing, or a writer held inside its write or before its lock until the
-// test lets it go on.
+// nothing, a full disk that has no room for a temporary's bytes (the save
+// file's own are there already), or a writer held inside its write or
+// before its lock until the test lets it go on.
 
 namespace {
 
-enum class Fault { kNone, kOpenFails, kReadFails, kWriteNothing, kHoldWrite, kHoldLock };
+enum class Fault {
+  kNone,
+  kOpenFails,
+  kReadFails,
+  kWriteNothing,
+  kDiskFull,
+  kHoldWrite,
+  kHoldLock
+};
 Fault gFault = Fault::kNone;
 int gHeldPipe[2] = {-1, -1};  // the held child says so here
 int gGoPipe[2] = {-1, -1};    // and waits here
@@ -58,15 +67,15 @@ bool IsSavePath(const char* path) {
   return std::strncmp(slash != nullptr ? slash + 1 : path, "data.sv", 7) == 0;
 }
 
-bool IsSaveFile(int fd) {
+std::string PathOf(int fd) {
   char link[64];
   char path[4096];
   std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
   const ssize_t length = readlink(link, path, sizeof path - 1);
-  if (length <= 0) return false;
-  path[length] = '\0';
-  return IsSavePath(path);
+  return length > 0 ? std::string(path, static_cast<size_t>(length)) : "";
 }
+
+bool IsSaveFile(int fd) { return IsSavePath(PathOf(fd).c_str()); }
 
 // Fires the fault `fault` once, when it is armed.
 bool FailOnce(Fault fault) {
@@ -105,6 +114,10 @@ extern "C" ssize_t read(int fd, void* data, size_t size) {
 
 extern "C" ssize_t write(int fd, const void* data, size_t size) {
   if (gFault == Fault::kWriteNothing && IsSaveFile(fd)) return 0;
+  if (gFault == Fault::kDiskFull && IsSaveFile(fd) && PathOf(fd).find(".tmp-") != std::string::npos) {
+    errno = ENOSPC;
+    return -1;
+  }
   if (gFault == Fault::kHoldWrite && IsSaveFile(fd)) HoldOnce();
   return syscall(SYS_write, fd, data, size);
 }
@@ -508,6 +521,11 @@ const std::vector<Surrounding>& Surroundings() {
        .loads = "old",
        .listing = "data.sv file 0644 other; mounted dir; mounted/file file 0644 saved",
        .bindMount = true},
+      {.name = "a full disk: the file is written where it stands",
+       .arrange = [] { Put("data.sv", kOld, 0644); },
+       .loads = "old",
+       .listing = "data.sv file 0644 saved",
+       .fault = Fault::kDiskFull},
       {.name = "a file whose start-up open failed is never saved over",
        .arrange = [] { Put("data.sv", kOld, 0644); },
        .loads = "fresh",
