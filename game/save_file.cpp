@@ -345,10 +345,19 @@ void SyncFolder(const Place& place) {
   close(fd);
 }
 
+bool IsWorkingFolder(int folder) {
+  struct stat it, working;
+  return fstat(folder, &it) == 0 && stat(".", &working) == 0 && it.st_dev == working.st_dev &&
+         it.st_ino == working.st_ino;
+}
+
 bool SaveAt(const Place& place, const void* data, size_t size) {
-  // A folder that takes no new file (read-only, or not the player's to
-  // write) is a failed write, whatever stands in it.
-  if (faccessat(place.folder, ".", W_OK | X_OK, AT_EACCESS) != 0) return false;
+  // A working folder that takes no new file (read-only, or not the
+  // player's to write) is a failed write, whatever stands in it. Another
+  // folder, that a link leads to, is not the game's: a file there that the
+  // player may write is written where it stands.
+  const bool takesFiles = faccessat(place.folder, ".", W_OK | X_OK, AT_EACCESS) == 0;
+  if (!takesFiles && IsWorkingFolder(place.folder)) return false;
   struct stat old;
   const bool exists = fstatat(place.folder, place.name.c_str(), &old, AT_SYMLINK_NOFOLLOW) == 0;
   if (!exists && errno != ENOENT) return false;
@@ -358,7 +367,8 @@ bool SaveAt(const Place& place, const void* data, size_t size) {
   // A read-only file is kept, as the plain write would fail on it.
   if (exists && faccessat(place.folder, place.name.c_str(), W_OK, AT_EACCESS) != 0) return false;
   // Every name of a file with several sees the new record only this way.
-  if (exists && old.st_nlink > 1) return WriteInPlace(place, data, size);
+  if (exists && (old.st_nlink > 1 || !takesFiles)) return WriteInPlace(place, data, size);
+  if (!takesFiles) return false;
 
   const std::string stem = TemporaryStem(place);
   switch (ReplaceByRename(place, stem, exists, data, size)) {

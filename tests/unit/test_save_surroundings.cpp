@@ -576,6 +576,18 @@ const std::vector<Surrounding>& Surroundings() {
        .loads = "old",
        .listing = "data.sv file 0666 saved owner " + Ids(kAlice, kAlice.gid),
        .players = {kBob}},
+      {.name = "a link into a folder that takes no new file: the target is written where it stands",
+       .arrange =
+           [] {
+             chmod(".", 0777);
+             mkdir("shared", 0755);
+             Put("shared/real.sv", kOld, 0666);
+             symlink("shared/real.sv", "data.sv");
+           },
+       .loads = "old",
+       .listing = "data.sv link -> shared/real.sv; shared dir; shared/real.sv file 0666 saved owner " +
+                  Ids(Me(), Me().gid),
+       .players = {kBob}},
       {"a file's other hard link sees the new record too",
        [] {
          Put("data.sv", kOld, 0644);
