@@ -120,10 +120,14 @@ bool FindFile(const char* path, Place* place) {
   return false;
 }
 
+bool SameInode(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
 bool SameFile(int fd, const Place& place, const char* name) {
   struct stat open, named;
   return fstat(fd, &open) == 0 && fstatat(place.folder, name, &named, AT_SYMLINK_NOFOLLOW) == 0 &&
-         open.st_dev == named.st_dev && open.st_ino == named.st_ino;
+         SameInode(open, named);
 }
 
 enum class Lock { kHeld, kTaken, kUnsupported };
@@ -197,11 +201,14 @@ int CreateTemporary(const Place& place, const std::string& stem, std::string* na
   return -1;
 }
 
-// Removes what writers killed mid-save left beside the file: a temporary
-// nobody holds locked. A live writer's, and anything not a regular file, stay.
-void RemoveDeadTemporaries(const Place& place, const std::string& stem) {
+// After a rename: syncs the folder, which makes the rename itself durable,
+// then removes what writers killed mid-save left beside the file: a
+// temporary nobody holds locked. A live writer's, and anything not a regular
+// file, stay.
+void SyncAndTidyFolder(const Place& place, const std::string& stem) {
   const int listed = OpenRetrying(place.folder, ".", O_RDONLY | O_DIRECTORY);
   if (listed < 0) return;
+  fsync(listed);
   DIR* folder = fdopendir(listed);
   if (folder == nullptr) {
     close(listed);
@@ -338,17 +345,9 @@ bool WriteInPlace(const Place& place, const void* data, size_t size) {
   return (close(fd) == 0) && ok;
 }
 
-void SyncFolder(const Place& place) {
-  const int fd = OpenRetrying(place.folder, ".", O_RDONLY | O_DIRECTORY);
-  if (fd < 0) return;
-  fsync(fd);
-  close(fd);
-}
-
 bool IsWorkingFolder(int folder) {
   struct stat it, working;
-  return fstat(folder, &it) == 0 && stat(".", &working) == 0 && it.st_dev == working.st_dev &&
-         it.st_ino == working.st_ino;
+  return fstat(folder, &it) == 0 && stat(".", &working) == 0 && SameInode(it, working);
 }
 
 bool SaveAt(const Place& place, const void* data, size_t size) {
@@ -366,15 +365,14 @@ bool SaveAt(const Place& place, const void* data, size_t size) {
   if (exists && !S_ISREG(old.st_mode)) return false;
   // A read-only file is kept, as the plain write would fail on it.
   if (exists && faccessat(place.folder, place.name.c_str(), W_OK, AT_EACCESS) != 0) return false;
+  if (!takesFiles) return exists && WriteInPlace(place, data, size);
   // Every name of a file with several sees the new record only this way.
-  if (exists && (old.st_nlink > 1 || !takesFiles)) return WriteInPlace(place, data, size);
-  if (!takesFiles) return false;
+  if (exists && old.st_nlink > 1) return WriteInPlace(place, data, size);
 
   const std::string stem = TemporaryStem(place);
   switch (ReplaceByRename(place, stem, exists, data, size)) {
     case Outcome::kReplaced:
-      SyncFolder(place);  // makes the rename itself durable
-      RemoveDeadTemporaries(place, stem);
+      SyncAndTidyFolder(place, stem);
       return true;
     case Outcome::kWriteInPlace:
       return exists && WriteInPlace(place, data, size);
