@@ -77,12 +77,11 @@ std::string PathOf(int fd) {
 
 bool IsSaveFile(int fd) { return IsSavePath(PathOf(fd).c_str()); }
 
-// Fires the fault `fault` once, when it is armed.
-bool FailOnce(Fault fault) {
-  if (gFault != fault) return false;
+// An armed fault that fires only once: disarmed, it fails its call with EIO.
+int FailOnce() {
   gFault = Fault::kNone;
   errno = EIO;
-  return true;
+  return -1;
 }
 
 void HoldOnce() {
@@ -103,18 +102,18 @@ extern "C" int openat(int folder, const char* path, int flags, ...) {
     mode = va_arg(args, mode_t);
     va_end(args);
   }
-  if (gFault == Fault::kOpenFails && IsSavePath(path) && FailOnce(Fault::kOpenFails)) return -1;
+  if (gFault == Fault::kOpenFails && IsSavePath(path)) return FailOnce();
   return static_cast<int>(syscall(SYS_openat, folder, path, flags, mode));
 }
 
 extern "C" ssize_t read(int fd, void* data, size_t size) {
-  if (gFault == Fault::kReadFails && IsSaveFile(fd) && FailOnce(Fault::kReadFails)) return -1;
+  if (gFault == Fault::kReadFails && IsSaveFile(fd)) return FailOnce();
   return syscall(SYS_read, fd, data, size);
 }
 
 extern "C" ssize_t write(int fd, const void* data, size_t size) {
   if (gFault == Fault::kWriteNothing && IsSaveFile(fd)) return 0;
-  if (gFault == Fault::kDiskFull && IsSaveFile(fd) && PathOf(fd).find(".tmp-") != std::string::npos) {
+  if (gFault == Fault::kDiskFull && PathOf(fd).find("/data.sv.tmp-") != std::string::npos) {
     errno = ENOSPC;
     return -1;
   }
