@@ -24,20 +24,12 @@
 #include "platform/core.h"
 #include "platform/headless.h"
 #include "platform/kit.h"
+#include "support/headless_game.h"
 
 namespace {
 
 constexpr unsigned int kGrey = kColorGrey;
 constexpr unsigned int kWhite = kColorWhite;
-
-void StartGame() {
-  static bool started = false;
-  if (started) return;
-  started = true;
-  DxLib_Init();
-  SetDrawScreen(DX_SCREEN_BACK);
-  CreateFontHandles();
-}
 
 // The pointer rests at (x, y), button up, for as many reads as any run takes.
 void PointerAt(int x, int y, int button = 0) {
@@ -71,7 +63,7 @@ BENCHMARK(PlainCopy);
 // screen repainted in another colour; "same": repainted in the same colour
 // (with repeated frames drawn, so that the comparison is what is timed).
 void BackScreenCopy(benchmark::State& state) {
-  StartGame();
+  StartHeadlessGame();
   const bool changes = state.range(0) != 0;
   platform::SetFrameRepeatEnabled(false);
   unsigned int shade = 0;
@@ -91,7 +83,7 @@ BENCHMARK(BackScreenCopy)->Name("BackScreenCopy/same")->Arg(0);
 
 // The menu as it stands once its circle is complete: the frame it idles in.
 void MenuFrameIdle(benchmark::State& state) {
-  StartGame();
+  StartHeadlessGame();
   ClearScreen();
   DrawStringToHandle(40, 70, "クイプロジェクト", kWhite, game.font72, 0, FALSE);
   game.menuAngle = 7.0;
@@ -108,7 +100,7 @@ BENCHMARK(MenuFrameIdle)->Name("MenuFrame/idle")->Args({20, 20});
 // The idle menu frame presented as well, as the game runs it: from the third
 // frame on it repeats a frame that changed nothing, and is not drawn again.
 void MenuFramePresented(benchmark::State& state) {
-  StartGame();
+  StartHeadlessGame();
   ClearScreen();
   DrawStringToHandle(40, 70, "クイプロジェクト", kWhite, game.font72, 0, FALSE);
   game.menuAngle = 7.0;
@@ -126,7 +118,7 @@ BENCHMARK(MenuFrameIdle)->Name("MenuFrame/hovered")->Args({230, 230});
 
 // While the circle grows: one more segment every frame.
 void MenuFrameGrowing(benchmark::State& state) {
-  StartGame();
+  StartHeadlessGame();
   ClearScreen();
   PointerAt(20, 20);
   UpdateMouse();
@@ -149,7 +141,7 @@ BENCHMARK(MenuFrameGrowing)->Name("MenuFrame/growing");
 // One step of the wipe at radius r; the last step (795: a white disc over the
 // whole screen and a grey one of radius 475) is the heaviest.
 void WipeFrame(benchmark::State& state) {
-  StartGame();
+  StartHeadlessGame();
   const int r = static_cast<int>(state.range(0));
   for (auto _ : state) {
     DrawCircle(kCentreX, kCentreY, r, kWhite, TRUE, 1);
@@ -165,7 +157,7 @@ BENCHMARK(WipeFrame)->Name("WipeFrame/heaviest")->Arg(795);
 // Mode 1 is the measurement; 2 (one minute) also ticks the timer and 3
 // (practice) also draws the back button, every frame.
 void CaptureFrame(benchmark::State& state) {
-  StartGame();
+  StartHeadlessGame();
   ClearScreen();
   game.mode = static_cast<int8_t>(state.range(0));
   game.secondsLeft = 60;
@@ -211,7 +203,7 @@ BENCHMARK(CaptureFrame)->Name("CaptureFrame/practice")->Arg(3);
 
 // One iteration of the OK button's wait, as WaitOkButton draws it.
 void ButtonWaitFrame(benchmark::State& state) {
-  StartGame();
+  StartHeadlessGame();
   ClearScreen();
   const RoundButton ok = {320, 540, 75, "次へ", &game.font40, 280, 520};
   PointerAt(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
@@ -229,7 +221,7 @@ BENCHMARK(ButtonWaitFrame)->Name("ButtonWaitFrame/hovered")->Args({320, 540});
 // The practice settings: the heaviest choice screen, twelve buttons over a
 // cleared screen (the same calls as its loop).
 void PracticeSettingsFrame(benchmark::State& state) {
-  StartGame();
+  StartHeadlessGame();
   static const RoundButton kButtons[12] = {
       {70, 100, 30, "順", &game.font32, 54, 84},     {170, 100, 30, "１", &game.font32, 154, 84},
       {270, 100, 30, "２", &game.font32, 254, 84},   {370, 100, 30, "３", &game.font32, 354, 84},
@@ -256,7 +248,7 @@ BENCHMARK(PracticeSettingsFrame)->Name("ChoiceFrame/practice_settings");
 
 // The records screen's tab band, redrawn every frame under the view.
 void RecordsTabsFrame(benchmark::State& state) {
-  StartGame();
+  StartHeadlessGame();
   ClearScreen();
   static const RoundButton kTabs[5] = {
       {100, 490, 45, "計測", &game.font32, 68, 474}, {200, 490, 45, "数値", &game.font32, 168, 474},
@@ -278,7 +270,7 @@ BENCHMARK(RecordsTabsFrame)->Name("ChoiceFrame/records_tabs");
 // The stroke's nearest and farthest circles and the target, before the pause.
 // Every stroke's circles differ, so these are rasterised afresh each time.
 void ResultCirclesFrame(benchmark::State& state) {
-  StartGame();
+  StartHeadlessGame();
   ClearScreen();
   long n = 0;
   for (auto _ : state) {
@@ -292,7 +284,7 @@ BENCHMARK(ResultCirclesFrame);
 
 // The veil and the three passes of the result text.
 void ResultTextFrame(benchmark::State& state) {
-  StartGame();
+  StartHeadlessGame();
   ClearScreen();
   const ResultLine lines[4] = {
       {"バランス：93.47％", game.font32, false, 0},
@@ -355,7 +347,7 @@ void FillRecord() {
 // The very first drawing of a view builds the layouts of all its texts; that
 // happens once in a run (timed once, as the first thing the program draws).
 void RecordsViewFirst(benchmark::State& state, void (*view)()) {
-  StartGame();
+  StartHeadlessGame();
   FillRecord();
   // As in the game, the fonts were prepared in the slack of the first frames.
   for (int k = 0; k < 12; ++k) ScreenFlip();
@@ -367,7 +359,7 @@ BENCHMARK_CAPTURE(RecordsViewFirst, minute_table, DrawMinuteTable)
     ->Name("RecordsView/minute_table/first")->Iterations(1);
 
 void RecordsView(benchmark::State& state, void (*view)()) {
-  StartGame();
+  StartHeadlessGame();
   FillRecord();
   for (auto _ : state) {
     TrimTextLog();

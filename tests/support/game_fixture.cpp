@@ -15,19 +15,8 @@
 #include <sstream>
 
 #include "game/save_record.h"
-#include "game/state.h"
-#include "platform/kit.h"
 
 extern char** environ;
-
-void StartHeadlessGame() {
-  static bool started = false;
-  if (started) return;
-  started = true;
-  DxLib_Init();
-  SetDrawScreen(DX_SCREEN_BACK);
-  CreateFontHandles();
-}
 
 std::string MakeScratchDir() {
   const char* base = std::getenv("TMPDIR");

@@ -7,10 +7,8 @@
 #include <vector>
 
 #include "platform/headless.h"
+#include "support/headless_game.h"
 
-// Initialises the headless platform once per process, selects the back
-// screen and creates the game's fonts, as start-up does.
-void StartHeadlessGame();
 
 // A fresh scratch folder under the system's temporary folder.
 std::string MakeScratchDir();
