@@ -9,9 +9,6 @@
 #include "game/widgets.h"
 #include "platform/kit.h"
 
-// Cleared once at start-up; every measurement rewrites all of it.
-MeasurementTally tally;
-
 namespace {
 
 constexpr int kRounds = 5;

@@ -2,7 +2,6 @@
 
 #include <cstdio>
 
-#include "game/measurement.h"
 #include "game/metrics.h"
 #include "game/state.h"
 #include "game/stroke.h"

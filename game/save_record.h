@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <limits>
 
-#include "game/measurement.h"
+#include "game/state.h"
 
 // Row 0 of every history is the oldest entry, row 9 the newest.
 struct SaveRecord {

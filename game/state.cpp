@@ -3,6 +3,7 @@
 #include "platform/kit.h"
 
 GameState game;
+MeasurementTally tally;
 
 namespace {
 constexpr const char* kBrushFace = "HG正楷書体-PRO";

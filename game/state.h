@@ -46,6 +46,17 @@ struct GameState {
 
 extern GameState game;
 
+// One measurement's five rounds, filled by the result screen as each ends.
+// Cleared once at start-up; every measurement rewrites all of it.
+struct MeasurementTally {
+  double width[6];      // rounds 1..5, then the average
+  double balance[6];
+  double roundness[6];
+  int32_t score[6];     // rounds 1..5, then the total
+};
+
+extern MeasurementTally tally;
+
 // Shared colours (0x00RRGGBB).
 constexpr unsigned int kColorGrey = 0x505050;      // background
 constexpr unsigned int kColorWhite = 0xffffff;     // texts, rims, strokes
