@@ -10,8 +10,8 @@
 //
 // Exit status: the game's own (0 after a quit from the menu); 2 for a bad
 // command line or script; 3 when the script runs out before the game ends;
-// 4 when an output asked for (a shot, the final picture, the texts) could
-// not be written, whatever the run itself gave.
+// 4 when an output (a shot, the final picture, the texts, or the counts on
+// standard output) could not be written, whatever the run itself gave.
 #include <unistd.h>
 
 #include <cerrno>
@@ -120,7 +120,7 @@ void Finish() {
   if (!gFinal.empty() && !headless::SaveBackScreenPng(gFinal.c_str())) CannotWrite(gFinal);
   WriteTexts();
   std::printf("reads %ld flips %ld\n", headless::MouseReads(), headless::Flips());
-  std::fflush(stdout);
+  if (std::fflush(stdout) != 0 || std::ferror(stdout)) CannotWrite("standard output");
 }
 
 [[noreturn]] void OnScriptEnd(long read) {

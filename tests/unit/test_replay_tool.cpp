@@ -3,6 +3,7 @@
 // the menu quits the game.
 #include <cairo.h>
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -118,6 +119,19 @@ TEST(ReplayTool, AnOutputThatCannotBeWrittenExitsWith4) {
   unsetenv("TMPDIR");
   EXPECT_EQ(r.exitCode, 0) << r.err;
   EXPECT_NE(ReadFileBytes(dir + "/spooled.txt").find("クイプロジェクト"), std::string::npos);
+}
+
+// The counts line is an output too: lost to a full device, it fails the run.
+TEST(ReplayTool, AStandardOutputThatCannotBeWrittenExitsWith4) {
+  const std::string dir = MakeScratchDir();
+  WriteFileBytes(dir + "/script.txt", kQuit);
+  const std::string command =
+      "cd '" + dir + "' && '" QUILLARO_REPLAY "' script.txt >/dev/full 2>stderr.txt";
+  const int status = std::system(command.c_str());
+  ASSERT_TRUE(WIFEXITED(status)) << status;
+  EXPECT_EQ(WEXITSTATUS(status), 4);
+  EXPECT_NE(ReadFileBytes(dir + "/stderr.txt").find("quillaro-replay: cannot write standard output"),
+            std::string::npos);
 }
 
 long CountLines(const std::string& file) {

@@ -5,7 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "game/measurement.h"
 #include "game/metrics.h"
 #include "game/result_screen.h"
 #include "game/state.h"
