@@ -2,7 +2,9 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/fs.h>
 #include <sys/file.h>
+#include <sys/ioctl.h>
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
@@ -20,8 +22,10 @@ namespace {
 
 // As many links as the system itself follows before it gives up.
 constexpr int kMaxLinks = 40;
-// A temporary is "<name>.tmp-" and six letters or digits; "<name>.tmp" alone
-// is what earlier versions used.
+// How often the path is looked up again while other games' renames keep
+// moving the file between the game's look and the system's.
+constexpr int kLooks = 100;
+// A temporary is "<name>.tmp-" and six letters or digits.
 constexpr char kTemporaryMark[] = ".tmp";
 constexpr size_t kUniqueLength = 6;
 constexpr int kNameAttempts = 16;
@@ -36,11 +40,20 @@ int OpenRetrying(int folder, const char* name, int flags, mode_t mode = 0) {
   return fd;
 }
 
+int CloseKeepingErrno(int fd, int result) {
+  const int error = errno;
+  close(fd);
+  errno = error;
+  return result;
+}
+
 // Opens a regular file, or gives kNotRegular without having waited on
 // anything else (a FIFO waits for a writer). A file under a lease, which
 // file servers hold on the files they share, answers a non-blocking open
 // with EWOULDBLOCK: it is waited for until the lease is given back, as a
-// plain open waits.
+// plain open waits. Only a look that succeeds can tell a file is not
+// regular: a failed one (a network file system's EIO or ESTALE) fails the
+// open, with its errno.
 int OpenRegular(int folder, const char* name, int flags) {
   int fd = OpenRetrying(folder, name, flags | O_NONBLOCK);
   struct stat st;
@@ -49,9 +62,10 @@ int OpenRegular(int folder, const char* name, int flags) {
     fd = OpenRetrying(folder, name, flags);
   }
   if (fd < 0) return -1;
-  if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && fcntl(fd, F_SETFL, 0) == 0) return fd;
-  close(fd);
-  return kNotRegular;
+  if (fstat(fd, &st) != 0) return CloseKeepingErrno(fd, -1);
+  if (!S_ISREG(st.st_mode)) return CloseKeepingErrno(fd, kNotRegular);
+  if (fcntl(fd, F_SETFL, 0) != 0) return CloseKeepingErrno(fd, -1);
+  return fd;
 }
 
 // Up to `size` bytes, fewer where the file ends; false when a read fails.
@@ -124,6 +138,27 @@ bool SameInode(const struct stat& a, const struct stat& b) {
   return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
+enum class Lookup { kSame, kRefused, kMoved };
+
+// FindFile reads links itself, so the system's own refusals to follow one
+// (a link another user planted in a sticky, world-writable folder) would go
+// unseen: the system resolves `path` too, and must end where the walk did.
+// A rename by another game between the two looks moves the file: look again.
+Lookup AsTheSystemSeesIt(const char* path, const Place& place) {
+  struct stat walked, resolved;
+  const bool walkedExists =
+      fstatat(place.folder, place.name.c_str(), &walked, AT_SYMLINK_NOFOLLOW) == 0;
+  if (!walkedExists && errno != ENOENT) return Lookup::kRefused;
+  const int fd = OpenRetrying(AT_FDCWD, path, O_PATH);
+  if (fd < 0) {
+    if (errno != ENOENT) return Lookup::kRefused;
+    return walkedExists ? Lookup::kMoved : Lookup::kSame;
+  }
+  const bool same = walkedExists && fstat(fd, &resolved) == 0 && SameInode(walked, resolved);
+  close(fd);
+  return same ? Lookup::kSame : Lookup::kMoved;
+}
+
 bool SameFile(int fd, const Place& place, const char* name) {
   struct stat open, named;
   return fstat(fd, &open) == 0 && fstatat(place.folder, name, &named, AT_SYMLINK_NOFOLLOW) == 0 &&
@@ -165,7 +200,6 @@ std::string TemporaryStem(const Place& place) {
 }
 
 bool IsTemporaryName(const std::string& entry, const std::string& stem) {
-  if (entry == stem) return true;
   if (entry.size() != stem.size() + 1 + kUniqueLength || entry.compare(0, stem.size(), stem) != 0 ||
       entry[stem.size()] != '-') {
     return false;
@@ -202,10 +236,11 @@ int CreateTemporary(const Place& place, const std::string& stem, std::string* na
 }
 
 // After a rename: syncs the folder, which makes the rename itself durable,
-// then removes what writers killed mid-save left beside the file: a
-// temporary nobody holds locked. A live writer's, and anything not a regular
-// file, stay.
-void SyncAndTidyFolder(const Place& place, const std::string& stem) {
+// then removes what games killed mid-save left beside the file. Only what
+// such a game could have left goes: a regular file under a temporary's
+// name, with no other name, no larger than a record, that no live writer
+// holds locked, and never the saved file itself.
+void SyncAndTidyFolder(const Place& place, const std::string& stem, size_t size) {
   const int listed = OpenRetrying(place.folder, ".", O_RDONLY | O_DIRECTORY);
   if (listed < 0) return;
   fsync(listed);
@@ -214,13 +249,16 @@ void SyncAndTidyFolder(const Place& place, const std::string& stem) {
     close(listed);
     return;
   }
+  struct stat saved;
+  const bool savedSeen = fstatat(place.folder, place.name.c_str(), &saved, AT_SYMLINK_NOFOLLOW) == 0;
   while (const dirent* entry = readdir(folder)) {
-    if (!IsTemporaryName(entry->d_name, stem)) continue;
+    if (!savedSeen || entry->d_name == place.name || !IsTemporaryName(entry->d_name, stem)) continue;
     const int fd = OpenRetrying(place.folder, entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK);
     if (fd < 0) continue;
     struct stat st;
-    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && LockFile(fd, false) == Lock::kHeld &&
-        SameFile(fd, place, entry->d_name)) {
+    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_nlink == 1 &&
+        st.st_size <= static_cast<off_t>(size) && !SameInode(st, saved) &&
+        LockFile(fd, false) == Lock::kHeld && SameFile(fd, place, entry->d_name)) {
       unlinkat(place.folder, entry->d_name, 0);
     }
     close(fd);
@@ -286,10 +324,31 @@ bool CopyAttributes(int from, int to) {
   return true;
 }
 
+// The file flags (chattr's letters) a new file must carry over: every one a
+// file's owner may set. Append-only and immutable are not among them: a
+// plain write fails on such a file, and so does the save.
+constexpr int kKeptFlags = FS_SECRM_FL | FS_UNRM_FL | FS_COMPR_FL | FS_SYNC_FL | FS_NODUMP_FL |
+                           FS_NOATIME_FL | FS_JOURNAL_DATA_FL | FS_NOTAIL_FL | FS_NOCOW_FL |
+                           FS_NOCOMP_FL | FS_PROJINHERIT_FL;
+
+// A file system that keeps no flags answers so.
+bool KeepsNoFlags(int error) { return error == ENOTTY || error == ENOTSUP || error == EINVAL; }
+
+// Makes `to`'s flags `from`'s, dropping any it took from its folder.
+bool CopyFlags(int from, int to) {
+  int old = 0, now = 0;
+  if (ioctl(from, FS_IOC_GETFLAGS, &old) != 0) return KeepsNoFlags(errno);
+  if (ioctl(to, FS_IOC_GETFLAGS, &now) != 0) return false;
+  const int wanted = (now & ~kKeptFlags) | (old & kKeptFlags);
+  if (wanted != now && ioctl(to, FS_IOC_SETFLAGS, &wanted) != 0) return false;
+  return ioctl(to, FS_IOC_GETFLAGS, &now) == 0 && (now & kKeptFlags) == (old & kKeptFlags);
+}
+
 // Gives the new file `fd` everything of the old one that a plain write would
-// have kept: owner and group, extended attributes and mode. False when the
-// game may not give all of it. The owner goes first, as a change of owner
-// clears the set-id bits, and the mode last, as an ACL sets the mode's bits.
+// have kept: owner and group, extended attributes, flags and mode. False
+// when the game may not give all of it. The owner goes first, as a change of
+// owner clears the set-id bits, and the mode last, as an ACL sets the mode's
+// bits.
 bool KeepWhatTheOldHad(int fd, const Place& place) {
   const int oldFd = OpenRegular(place.folder, place.name.c_str(), O_RDONLY | O_NOFOLLOW);
   if (oldFd < 0) return false;
@@ -298,7 +357,8 @@ bool KeepWhatTheOldHad(int fd, const Place& place) {
   if (kept && (now.st_uid != old.st_uid || now.st_gid != old.st_gid)) {
     kept = fchown(fd, old.st_uid, old.st_gid) == 0;
   }
-  kept = kept && CopyAttributes(oldFd, fd) && fchmod(fd, old.st_mode & 07777) == 0;
+  kept = kept && CopyAttributes(oldFd, fd) && CopyFlags(oldFd, fd) &&
+         fchmod(fd, old.st_mode & 07777) == 0;
   close(oldFd);
   // The system may quietly drop a set-group-id bit the game may not give.
   return kept && fstat(fd, &now) == 0 && now.st_uid == old.st_uid && now.st_gid == old.st_gid &&
@@ -336,13 +396,27 @@ Outcome ReplaceByRename(const Place& place, const std::string& stem, bool exists
 }
 
 // Written where it stands, then cut to the record's length: for a file that
-// no new one can stand in for faithfully.
-bool WriteInPlace(const Place& place, const void* data, size_t size) {
-  const int fd = OpenRegular(place.folder, place.name.c_str(), O_WRONLY | O_NOFOLLOW);
+// no new one can stand in for faithfully. Where there is none yet, it is
+// made there, as the plain write makes it.
+bool WriteInPlace(const Place& place, bool exists, const void* data, size_t size) {
+  const char* name = place.name.c_str();
+  const int fd = exists ? OpenRegular(place.folder, name, O_WRONLY | O_NOFOLLOW)
+                        : OpenRetrying(place.folder, name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0666);
   if (fd < 0) return false;
   const bool ok = WriteAll(fd, data, size) && ftruncate(fd, static_cast<off_t>(size)) == 0 &&
                   fsync(fd) == 0;
   return (close(fd) == 0) && ok;
+}
+
+// A folder that lets names be added but none removed or replaced
+// (append-only): a temporary there could never go again.
+bool KeepsEveryName(const Place& place) {
+  const int fd = OpenRetrying(place.folder, ".", O_RDONLY | O_DIRECTORY);
+  if (fd < 0) return false;
+  int flags = 0;
+  const bool keeps = ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0 && (flags & FS_APPEND_FL) != 0;
+  close(fd);
+  return keeps;
 }
 
 bool IsWorkingFolder(int folder) {
@@ -365,17 +439,18 @@ bool SaveAt(const Place& place, const void* data, size_t size) {
   if (exists && !S_ISREG(old.st_mode)) return false;
   // A read-only file is kept, as the plain write would fail on it.
   if (exists && faccessat(place.folder, place.name.c_str(), W_OK, AT_EACCESS) != 0) return false;
-  if (!takesFiles) return exists && WriteInPlace(place, data, size);
+  if (!takesFiles) return exists && WriteInPlace(place, exists, data, size);
   // Every name of a file with several sees the new record only this way.
-  if (exists && old.st_nlink > 1) return WriteInPlace(place, data, size);
+  if (exists && old.st_nlink > 1) return WriteInPlace(place, exists, data, size);
+  if (KeepsEveryName(place)) return WriteInPlace(place, exists, data, size);
 
   const std::string stem = TemporaryStem(place);
   switch (ReplaceByRename(place, stem, exists, data, size)) {
     case Outcome::kReplaced:
-      SyncAndTidyFolder(place, stem);
+      SyncAndTidyFolder(place, stem, size);
       return true;
     case Outcome::kWriteInPlace:
-      return exists && WriteInPlace(place, data, size);
+      return exists && WriteInPlace(place, exists, data, size);
     case Outcome::kFailed:
       break;
   }
@@ -394,9 +469,13 @@ FileRead ReadFileStart(const char* path, void* data, size_t size) {
 }
 
 bool ReplaceFileWhole(const char* path, const void* data, size_t size) {
-  Place place;
-  if (!FindFile(path, &place)) return false;
-  const bool saved = SaveAt(place, data, size);
-  close(place.folder);
-  return saved;
+  for (int look = 0; look < kLooks; ++look) {
+    Place place;
+    if (!FindFile(path, &place)) return false;
+    const Lookup lookup = AsTheSystemSeesIt(path, place);
+    const bool saved = lookup == Lookup::kSame && SaveAt(place, data, size);
+    close(place.folder);
+    if (lookup != Lookup::kMoved) return saved;
+  }
+  return false;
 }

@@ -18,7 +18,9 @@ FileRead ReadFileStart(const char* path, void* data, size_t size);
 
 // Replaces the file at `path` with exactly `size` bytes; false, with the old
 // file as it was, when that cannot be done. A link is followed and its target
-// replaced. The file keeps its owner, group, mode, extended attributes (its
-// ACL among them) and other names: where a new file cannot be given all of
-// them, the old one is written where it stands.
+// replaced, but only where the system itself would follow it for this user.
+// The file keeps its owner, group, mode, extended attributes (its ACL among
+// them), flags and other names: where a new file cannot be given all of
+// them, or its folder lets no name go (append-only), the old one is written
+// where it stands.
 bool ReplaceFileWhole(const char* path, const void* data, size_t size);

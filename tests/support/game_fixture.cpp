@@ -115,6 +115,7 @@ std::vector<std::string> FilesBesideSaveFile() {
     if (name != "." && name != ".." && name != "data.sv") names.push_back(name);
   }
   closedir(d);
+  std::sort(names.begin(), names.end());
   return names;
 }
 

@@ -44,5 +44,5 @@ uint64_t NextSplitMix64(uint64_t& state);
 // from another number's, and the first eight hold the number itself.
 std::string NumberedRecordBytes(uint64_t number);
 
-// Names in the current folder other than "data.sv": what a save leaves beside it.
+// Names in the current folder other than "data.sv", sorted: what a save leaves beside it.
 std::vector<std::string> FilesBesideSaveFile();

@@ -120,14 +120,16 @@ TEST_F(SaveRecordTest, LongerFileIsCutAtTheNextWrite) {
 }
 
 TEST_F(SaveRecordTest, TemporariesOfKilledWritersAreRemoved) {
-  // Earlier versions used one fixed name; this one adds six letters.
+  // A temporary is the name, ".tmp-" and six letters; no game makes a bare
+  // "data.sv.tmp" any more, so that one is the player's own.
   WriteFileBytes("data.sv.tmp", std::string(5000, 'x'));
   WriteFileBytes("data.sv.tmp-Ab12Cd", std::string(100, 'y'));
   WriteFileBytes("data.sv.tmp-long-name", "not ours");
   LoadSaveRecord();
   WriteSaveRecord();
   EXPECT_EQ(ReadFileBytes("data.sv"), FreshBytes());
-  EXPECT_EQ(FilesBesideSaveFile(), std::vector<std::string>{"data.sv.tmp-long-name"});
+  EXPECT_EQ(FilesBesideSaveFile(),
+            (std::vector<std::string>{"data.sv.tmp", "data.sv.tmp-long-name"}));
 }
 
 TEST_F(SaveRecordTest, LinksAtTemporaryNamesAreNeverFollowed) {

@@ -8,6 +8,7 @@
 #include <acl/libacl.h>
 #include <fcntl.h>
 #include <grp.h>
+#include <linux/fs.h>
 #include <poll.h>
 #include <pwd.h>
 #include <sched.h>
@@ -15,6 +16,7 @@
 #include <stdarg.h>
 #include <stdlib.h>
 #include <sys/file.h>
+#include <sys/ioctl.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/acl.h>
@@ -30,6 +32,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -40,21 +43,24 @@
 #include "support/game_fixture.h"
 
 // ---- Faults injected into the game's own calls ----------------------------------------
-// This program's openat(), read(), write() and flock() stand in front of the
-// C library's. They are armed only in a child, and act only on the save file
-// and its temporaries: an open or a read that fails once, a write that takes
-// nothing, a full disk that has no room for a temporary's bytes (the save
-// file's own are there already), or a writer held inside its write or
-// before its lock until the test lets it go on.
+// This program's openat(), fstat(), read(), write(), ioctl() and flock()
+// stand in front of the C library's. They are armed only in a child, and act
+// only on the save file and its temporaries: an open, a look at what opened
+// or a read that fails once, a write that takes nothing, a full disk that
+// has no room for a temporary's bytes (the save file's own are there
+// already), flags that a temporary may not be given, or a writer held inside
+// its write or before its lock until the test lets it go on.
 
 namespace {
 
 enum class Fault {
   kNone,
   kOpenFails,
+  kStatFails,
   kReadFails,
   kWriteNothing,
   kDiskFull,
+  kFlagsRefused,
   kHoldWrite,
   kHoldLock
 };
@@ -84,12 +90,17 @@ int FailOnce() {
   return -1;
 }
 
-void HoldOnce() {
-  gFault = Fault::kNone;
+// Tells the test it is held, and waits until it is let go.
+void Hold() {
   char c = 'h';
   static_cast<void>(syscall(SYS_write, gHeldPipe[1], &c, 1));
   while (syscall(SYS_read, gGoPipe[0], &c, 1) < 0 && errno == EINTR) {
   }
+}
+
+void HoldOnce() {
+  gFault = Fault::kNone;
+  Hold();
 }
 
 }  // namespace
@@ -106,6 +117,11 @@ extern "C" int openat(int folder, const char* path, int flags, ...) {
   return static_cast<int>(syscall(SYS_openat, folder, path, flags, mode));
 }
 
+extern "C" int fstat(int fd, struct stat* st) noexcept {
+  if (gFault == Fault::kStatFails && IsSaveFile(fd)) return FailOnce();
+  return static_cast<int>(syscall(SYS_fstat, fd, st));
+}
+
 extern "C" ssize_t read(int fd, void* data, size_t size) {
   if (gFault == Fault::kReadFails && IsSaveFile(fd)) return FailOnce();
   return syscall(SYS_read, fd, data, size);
@@ -119,6 +135,19 @@ extern "C" ssize_t write(int fd, const void* data, size_t size) {
   }
   if (gFault == Fault::kHoldWrite && IsSaveFile(fd)) HoldOnce();
   return syscall(SYS_write, fd, data, size);
+}
+
+extern "C" int ioctl(int fd, unsigned long request, ...) noexcept {
+  va_list args;
+  va_start(args, request);
+  void* argument = va_arg(args, void*);
+  va_end(args);
+  if (gFault == Fault::kFlagsRefused && request == FS_IOC_SETFLAGS &&
+      PathOf(fd).find("/data.sv.tmp-") != std::string::npos) {
+    errno = EPERM;
+    return -1;
+  }
+  return static_cast<int>(syscall(SYS_ioctl, fd, request, argument));
 }
 
 extern "C" int flock(int fd, int operation) noexcept {
@@ -268,6 +297,23 @@ std::string AclOf(const std::string& path) {
   return text;
 }
 
+// " flags LETTERS" (chattr's letters) for a file with flags, else "".
+std::string FlagsOf(const std::string& path) {
+  static constexpr std::pair<int, char> kLetters[] = {
+      {FS_SECRM_FL, 's'},  {FS_UNRM_FL, 'u'},   {FS_SYNC_FL, 'S'},         {FS_IMMUTABLE_FL, 'i'},
+      {FS_APPEND_FL, 'a'}, {FS_NODUMP_FL, 'd'}, {FS_NOATIME_FL, 'A'},      {FS_COMPR_FL, 'c'},
+      {FS_NOTAIL_FL, 't'}, {FS_NOCOW_FL, 'C'},  {FS_JOURNAL_DATA_FL, 'j'}};
+  const int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  int flags = 0;
+  const bool got = fd >= 0 && ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+  if (fd >= 0) close(fd);
+  std::string letters;
+  for (const auto& [flag, letter] : kLetters) {
+    if (got && (flags & flag) != 0) letters += letter;
+  }
+  return letters.empty() ? "" : " flags " + letters;
+}
+
 void ListInto(const std::string& folder, const Tags& tags, const Player& player,
               std::vector<std::string>* lines) {
   DIR* d = opendir(folder.empty() ? "." : folder.c_str());
@@ -298,7 +344,7 @@ void ListInto(const std::string& folder, const Tags& tags, const Player& player,
       if (st.st_uid != player.uid || st.st_gid != player.gid) {
         line += " owner " + std::to_string(st.st_uid) + ":" + std::to_string(st.st_gid);
       }
-      line += AclOf(path);
+      line += AclOf(path) + FlagsOf(path);
     } else {
       line += " other";
     }
@@ -343,6 +389,41 @@ void GiveToPlayer(const std::string& folder, const Player& player) {
 
 int gLeased = -1;  // a file the tests hold under a write lease
 
+// Adds and removes chattr flags; false where the file system or this user
+// may not.
+bool ChangeFlags(const char* path, int add, int remove = 0) {
+  const int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return false;
+  int flags = 0;
+  bool changed = ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+  flags = (flags | add) & ~remove;
+  changed = changed && ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+  close(fd);
+  return changed;
+}
+
+// fs.protected_symlinks at 1 for as long as this lives, then as it was.
+class ProtectedSymlinks {
+ public:
+  ProtectedSymlinks() : old_(ReadFileBytes(kPath)) { set_ = !old_.empty() && Write("1\n"); }
+  ~ProtectedSymlinks() {
+    if (set_) Write(old_);
+  }
+  bool set() const { return set_; }
+
+ private:
+  static constexpr char kPath[] = "/proc/sys/fs/protected_symlinks";
+  static bool Write(const std::string& value) {
+    const int fd = open(kPath, O_WRONLY | O_CLOEXEC);
+    const bool written = fd >= 0 && ::write(fd, value.data(), value.size()) ==
+                                        static_cast<ssize_t>(value.size());
+    if (fd >= 0) close(fd);
+    return written;
+  }
+  std::string old_;
+  bool set_ = false;
+};
+
 // Every test in a scratch folder of its own, the working folder of its games.
 class SaveSurroundings : public ::testing::Test {
  protected:
@@ -364,12 +445,15 @@ class SaveSurroundings : public ::testing::Test {
     for (int fd : {gHeldPipe[0], gHeldPipe[1], gGoPipe[0], gGoPipe[1], gLeased}) close(fd);
     gLeased = -1;
     std::filesystem::current_path(oldDir_);
+    ChangeFlags(dir_.c_str(), 0, FS_APPEND_FL);
     chmod(dir_.c_str(), 0755);
     std::error_code ignored;
     std::filesystem::remove_all(dir_, ignored);
   }
   // Clears the folder between the cases of a table.
   void Empty() {
+    ChangeFlags(".", 0, FS_APPEND_FL);
+    static_cast<void>(chown(".", geteuid(), getegid()));  // a case may have given it away
     chmod(".", 0755);
     for (const auto& entry : std::filesystem::directory_iterator(".")) {
       std::filesystem::remove_all(entry.path());
@@ -395,7 +479,23 @@ struct Surrounding {
   bool bindMount = false;         // "mounted/file" is bind-mounted on "data.sv"
   Fault fault = Fault::kNone;
   std::function<void()> whilePlaying = {};  // in the tests' process, while the first game runs
+  bool protectedSymlinks = false;           // fs.protected_symlinks is 1 for the case
+  std::function<void()> beforeSave = {};    // in the tests' process, the first game held
+                                            // between its load and its save
 };
+
+// Why the case just arranged cannot run here; empty when it can.
+std::string gNotRunHere;
+
+void Need(bool can, const char* why) {
+  if (!can) gNotRunHere = why;
+}
+
+// Another player puts a link at "data.sv".
+void PlantLink(const char* target, const Player& player) {
+  ASSERT_EQ(symlink(target, "data.sv"), 0) << std::strerror(errno);
+  ASSERT_EQ(lchown("data.sv", player.uid, player.gid), 0) << std::strerror(errno);
+}
 
 void Put(const std::string& path, const std::string& bytes, mode_t mode) {
   WriteFileBytes(path, bytes);
@@ -414,6 +514,8 @@ std::string Ids(const Player& player, gid_t group) {
 }
 
 const std::string kLongName(250, 'n');
+// The longest name's temporaries are cut to this stem.
+const std::string kStemName = std::string(244, 'q') + ".tmp";
 const std::string kLongFolder(200, 'd');
 constexpr int kChainLinks = 24;
 
@@ -601,6 +703,95 @@ const std::vector<Surrounding>& Surroundings() {
        "old", "data.sv link -> n{250}; n{250} file 0644 saved"},
       {"a chain of links longer than a path may be: the last target is replaced",
        ArrangeLongChain, "old", LongChainListing()},
+      {.name = "a file whose start-up look at it failed is never saved over",
+       .arrange = [] { Put("data.sv", kOld, 0644); },
+       .loads = "fresh",
+       .listing = "data.sv file 0644 old",
+       .fault = Fault::kStatFails},
+      {.name = "a link another player plants in a sticky folder is not followed",
+       .arrange =
+           [] {
+             chmod(".", 01777);
+             Put("notes.txt", "my notes", 0644);
+             lchown("notes.txt", kAlice.uid, kAlice.gid);
+           },
+       .loads = "fresh",
+       .listing = "data.sv link -> notes.txt; notes.txt file 0644 8 bytes",
+       .players = {kAlice},
+       .protectedSymlinks = true,
+       .beforeSave = [] { PlantLink("notes.txt", kBob); }},
+      {.name = "a dangling link another player plants in a sticky folder makes nothing",
+       .arrange = [] { chmod(".", 01777); },
+       .loads = "fresh",
+       .listing = "data.sv link -> made.sv",
+       .players = {kAlice},
+       .protectedSymlinks = true,
+       .beforeSave = [] { PlantLink("made.sv", kBob); }},
+      {.name = "the folder owner's link and the player's own in a sticky folder are followed",
+       .arrange =
+           [] {
+             chmod(".", 01777);
+             Put("real.sv", kOld, 0644);
+             lchown("real.sv", kAlice.uid, kAlice.gid);
+             symlink("real.sv", "mine.sv");
+             lchown("mine.sv", kAlice.uid, kAlice.gid);
+             symlink("mine.sv", "data.sv");
+           },
+       .loads = "old",
+       .listing = "data.sv link -> mine.sv; mine.sv link -> real.sv; real.sv file 0644 saved",
+       .players = {kAlice},
+       .protectedSymlinks = true},
+      {"the player's files named like temporaries stay; a killed save's goes",
+       [] {
+         mkdir("docs", 0755);
+         Put("docs/quill", kOld, 0644);
+         symlink("docs/quill", "data.sv");
+         Put("docs/quill.tmp", "draft", 0644);                        // no game's temporary
+         Put("docs/quill.tmp-2024v1", std::string(5000, 'v'), 0644);  // larger than a record
+         Put("docs/quill.tmp-Linked", "x", 0644);                      // with another name
+         link("docs/quill.tmp-Linked", "docs/kept");
+         Put("docs/quill.tmp-Ab12Cd", kOther, 0644);                   // a killed save's
+       },
+       "old",
+       "data.sv link -> docs/quill; docs dir; docs/kept file 0644 1 bytes; "
+       "docs/quill file 0644 saved; docs/quill.tmp file 0644 5 bytes; "
+       "docs/quill.tmp-2024v1 file 0644 5000 bytes; docs/quill.tmp-Linked file 0644 1 bytes"},
+      {"a link to its own temporaries' stem: the file is saved and stays",
+       [] {
+         Put(kStemName, kOld, 0644);
+         symlink(kStemName.c_str(), "data.sv");
+       },
+       "old", "data.sv link -> q{244}.tmp; q{244}.tmp file 0644 saved"},
+      {"a link to a name shaped as its own temporary's: the file is saved and stays",
+       [] {
+         Put(kStemName + "-abc123", kOld, 0644);
+         symlink((kStemName + "-abc123").c_str(), "data.sv");
+       },
+       "old", "data.sv link -> q{244}.tmp-abc123; q{244}.tmp-abc123 file 0644 saved"},
+      {"a file's flags are kept",
+       [] {
+         Put("data.sv", kOld, 0644);
+         Need(ChangeFlags("data.sv", FS_NODUMP_FL | FS_NOATIME_FL | FS_SYNC_FL), "no file flags here");
+       },
+       "old", "data.sv file 0644 saved flags SdA"},
+      {.name = "flags a new file may not be given: the file is written where it stands",
+       .arrange =
+           [] {
+             Put("data.sv", kOld, 0644);
+             Need(ChangeFlags("data.sv", FS_NODUMP_FL | FS_NOATIME_FL | FS_SYNC_FL), "no file flags here");
+           },
+       .loads = "old",
+       .listing = "data.sv file 0644 saved flags SdA",
+       .fault = Fault::kFlagsRefused},
+      {"an append-only folder: the file is written where it stands, nothing left beside it",
+       [] {
+         Put("data.sv", kOld, 0644);
+         Need(ChangeFlags(".", FS_APPEND_FL), "no append-only folders here");
+       },
+       "old", "data.sv file 0644 saved"},
+      {"an append-only folder: a file not there yet is made",
+       [] { Need(ChangeFlags(".", FS_APPEND_FL), "no append-only folders here"); }, "fresh",
+       "data.sv file 0644 saved"},
   };
   return cases;
 }
@@ -620,6 +811,7 @@ int PlayAndSave(const Surrounding& c, const Player* player, const std::string& e
   LoadSaveRecord();
   if (BytesOf(saveRecord) != expectedLoad) return kExitLoadDiffers;
   RecordMinuteRun(1, 300, 7);
+  if (c.beforeSave) Hold();
   WriteSaveRecord();
   return 0;
 }
@@ -642,8 +834,15 @@ TEST_F(SaveSurroundings, EachKeepsItsRecordTypeModeOwnerAndAcl) {
       std::printf("not run without root: %s\n", c.name);
       continue;
     }
+    std::optional<ProtectedSymlinks> protection;
+    if (c.protectedSymlinks) Need(protection.emplace().set(), "fs.protected_symlinks cannot be set");
     Empty();
     c.arrange();
+    if (!gNotRunHere.empty()) {
+      std::printf("not run, %s: %s\n", gNotRunHere.c_str(), c.name);
+      gNotRunHere.clear();
+      continue;
+    }
     std::vector<Player> players = c.players;
     if (c.asPlayer) players = {ThePlayer()};
     if (c.asPlayer) GiveToPlayer(".", players[0]);
@@ -655,6 +854,11 @@ TEST_F(SaveSurroundings, EachKeepsItsRecordTypeModeOwnerAndAcl) {
       const Player* player = players.empty() ? nullptr : &players[game];
       const pid_t pid = StartChild([&] { return PlayAndSave(c, player, loaded); });
       if (game == 0 && c.whilePlaying) c.whilePlaying();
+      if (game == 0 && c.beforeSave) {
+        WaitUntilHeld();
+        c.beforeSave();
+        LetGo();
+      }
       const int code = WaitChild(pid);
       unsupported = code == kExitUnsupported;
       if (unsupported) continue;
