@@ -332,7 +332,9 @@ constexpr int kKeptFlags = FS_SECRM_FL | FS_UNRM_FL | FS_COMPR_FL | FS_SYNC_FL |
                            FS_NOCOMP_FL | FS_PROJINHERIT_FL;
 
 // A file system that keeps no flags answers so.
-bool KeepsNoFlags(int error) { return error == ENOTTY || error == ENOTSUP || error == EINVAL; }
+bool KeepsNoFlags(int error) {
+  return error == ENOTTY || error == ENOTSUP || error == EINVAL || error == ENOSYS;
+}
 
 // Makes `to`'s flags `from`'s, dropping any it took from its folder.
 bool CopyFlags(int from, int to) {
