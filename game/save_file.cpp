@@ -250,9 +250,12 @@ void SyncAndTidyFolder(const Place& place, const std::string& stem, size_t size)
     return;
   }
   struct stat saved;
-  const bool savedSeen = fstatat(place.folder, place.name.c_str(), &saved, AT_SYMLINK_NOFOLLOW) == 0;
+  const bool savedSeen =
+      fstatat(place.folder, place.name.c_str(), &saved, AT_SYMLINK_NOFOLLOW) == 0;
   while (const dirent* entry = readdir(folder)) {
-    if (!savedSeen || entry->d_name == place.name || !IsTemporaryName(entry->d_name, stem)) continue;
+    if (!savedSeen || entry->d_name == place.name || !IsTemporaryName(entry->d_name, stem)) {
+      continue;
+    }
     const int fd = OpenRetrying(place.folder, entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK);
     if (fd < 0) continue;
     struct stat st;
@@ -402,8 +405,9 @@ Outcome ReplaceByRename(const Place& place, const std::string& stem, bool exists
 // made there, as the plain write makes it.
 bool WriteInPlace(const Place& place, bool exists, const void* data, size_t size) {
   const char* name = place.name.c_str();
-  const int fd = exists ? OpenRegular(place.folder, name, O_WRONLY | O_NOFOLLOW)
-                        : OpenRetrying(place.folder, name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0666);
+  const int fd =
+      exists ? OpenRegular(place.folder, name, O_WRONLY | O_NOFOLLOW)
+             : OpenRetrying(place.folder, name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0666);
   if (fd < 0) return false;
   const bool ok = WriteAll(fd, data, size) && ftruncate(fd, static_cast<off_t>(size)) == 0 &&
                   fsync(fd) == 0;

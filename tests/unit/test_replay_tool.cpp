@@ -130,8 +130,8 @@ TEST(ReplayTool, AStandardOutputThatCannotBeWrittenExitsWith4) {
   const int status = std::system(command.c_str());
   ASSERT_TRUE(WIFEXITED(status)) << status;
   EXPECT_EQ(WEXITSTATUS(status), 4);
-  EXPECT_NE(ReadFileBytes(dir + "/stderr.txt").find("quillaro-replay: cannot write standard output"),
-            std::string::npos);
+  const std::string err = ReadFileBytes(dir + "/stderr.txt");
+  EXPECT_NE(err.find("quillaro-replay: cannot write standard output"), std::string::npos) << err;
 }
 
 long CountLines(const std::string& file) {

@@ -548,6 +548,12 @@ std::string LongChainListing() {
   return text + "; " + folder + "/real.sv file 0644 saved";
 }
 
+// chattr +dAS data.sv
+void ArrangeFlaggedFile() {
+  Put("data.sv", kOld, 0644);
+  Need(ChangeFlags("data.sv", FS_NODUMP_FL | FS_NOATIME_FL | FS_SYNC_FL), "no file flags here");
+}
+
 const std::vector<Surrounding>& Surroundings() {
   static const std::vector<Surrounding> cases = {
       {"a FIFO at data.sv is absent, and left alone",
@@ -768,18 +774,9 @@ const std::vector<Surrounding>& Surroundings() {
          symlink((kStemName + "-abc123").c_str(), "data.sv");
        },
        "old", "data.sv link -> q{244}.tmp-abc123; q{244}.tmp-abc123 file 0644 saved"},
-      {"a file's flags are kept",
-       [] {
-         Put("data.sv", kOld, 0644);
-         Need(ChangeFlags("data.sv", FS_NODUMP_FL | FS_NOATIME_FL | FS_SYNC_FL), "no file flags here");
-       },
-       "old", "data.sv file 0644 saved flags SdA"},
+      {"a file's flags are kept", ArrangeFlaggedFile, "old", "data.sv file 0644 saved flags SdA"},
       {.name = "flags a new file may not be given: the file is written where it stands",
-       .arrange =
-           [] {
-             Put("data.sv", kOld, 0644);
-             Need(ChangeFlags("data.sv", FS_NODUMP_FL | FS_NOATIME_FL | FS_SYNC_FL), "no file flags here");
-           },
+       .arrange = ArrangeFlaggedFile,
        .loads = "old",
        .listing = "data.sv file 0644 saved flags SdA",
        .fault = Fault::kFlagsRefused},
@@ -835,7 +832,9 @@ TEST_F(SaveSurroundings, EachKeepsItsRecordTypeModeOwnerAndAcl) {
       continue;
     }
     std::optional<ProtectedSymlinks> protection;
-    if (c.protectedSymlinks) Need(protection.emplace().set(), "fs.protected_symlinks cannot be set");
+    if (c.protectedSymlinks) {
+      Need(protection.emplace().set(), "fs.protected_symlinks cannot be set");
+    }
     Empty();
     c.arrange();
     if (!gNotRunHere.empty()) {
