@@ -83,6 +83,8 @@ std::string PathOf(int fd) {
 
 bool IsSaveFile(int fd) { return IsSavePath(PathOf(fd).c_str()); }
 
+bool IsTemporary(int fd) { return PathOf(fd).find("/data.sv.tmp-") != std::string::npos; }
+
 // An armed fault that fires only once: disarmed, it fails its call with EIO.
 int FailOnce() {
   gFault = Fault::kNone;
@@ -129,7 +131,7 @@ extern "C" ssize_t read(int fd, void* data, size_t size) {
 
 extern "C" ssize_t write(int fd, const void* data, size_t size) {
   if (gFault == Fault::kWriteNothing && IsSaveFile(fd)) return 0;
-  if (gFault == Fault::kDiskFull && PathOf(fd).find("/data.sv.tmp-") != std::string::npos) {
+  if (gFault == Fault::kDiskFull && IsTemporary(fd)) {
     errno = ENOSPC;
     return -1;
   }
@@ -142,8 +144,7 @@ extern "C" int ioctl(int fd, unsigned long request, ...) noexcept {
   va_start(args, request);
   void* argument = va_arg(args, void*);
   va_end(args);
-  if (gFault == Fault::kFlagsRefused && request == FS_IOC_SETFLAGS &&
-      PathOf(fd).find("/data.sv.tmp-") != std::string::npos) {
+  if (gFault == Fault::kFlagsRefused && request == FS_IOC_SETFLAGS && IsTemporary(fd)) {
     errno = EPERM;
     return -1;
   }
